@@ -1,0 +1,48 @@
+// Reads an OpenDocument spreadsheet's content.xml as a stream of events:
+// each sheet, each run of equal cells (a cell repeated over rows and columns
+// stays one event, so a sheet that claims a million empty rows costs
+// nothing), and each workbook-wide named range. Cells are decoded to the
+// values the spreadsheet saved; a formula cell gives its saved result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/value.h"
+
+namespace vers::engine::zip {
+class MemberStream;
+}
+
+namespace vers::engine::ods {
+
+class ContentSink {
+ public:
+  virtual ~ContentSink() = default;
+  // A sheet begins; sheets are numbered from 0 in document order.
+  virtual void sheet(size_t index, std::string_view name) = 0;
+  // Whether the cells of that sheet are wanted; the others are skipped.
+  virtual bool wants_cells(size_t sheet) const = 0;
+  // A row of a wanted sheet begins (rows arrive in ascending order).
+  virtual void row(size_t /*sheet*/, uint64_t /*row*/) {}
+  // A non-empty value fills rows [row, row + rows) x [col, col + cols),
+  // clipped to the largest sheet.
+  virtual void cells(size_t sheet, uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const Value& value) = 0;
+  // A workbook-wide name: a named range with its address
+  // ("$Лист1.$A$1:.$C$3"), or a named expression with its formula
+  // ("of:=[$Лист1.$A$1]~[$Лист2.$B$2]") and an empty address.
+  virtual void named_range(std::string_view name, std::string_view range_address, std::string_view expression) = 0;
+  // True ends the reading early.
+  virtual bool done() const { return false; }
+};
+
+// Streams the member through the sink. Throws EngineError when it is
+// damaged.
+void read_content(zip::MemberStream& content, ContentSink& sink);
+
+// The same for a content document in memory; what names it in messages.
+void read_content(std::string_view document, const std::string& what, ContentSink& sink);
+
+}  // namespace vers::engine::ods
