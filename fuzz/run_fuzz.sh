@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the workbook fuzzer when needed and fuzzes for a while.
+# Builds the fuzzers when needed and fuzzes for a while: the workbook
+# engine for SECONDS, then the direct XML parser against expat for a third
+# of that (at least 10 s).
 # Usage: run_fuzz.sh [SECONDS]   (default 60)
 # Environment: VERS_FUZZ_BUILD_DIR (default <repo>/build-fuzz),
 #              VERS_CORPUS_DIR (default <repo>/../shared/corpus).
@@ -19,7 +21,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVERS_BUILD_FUZZ=ON -DVERS_SANITIZE=ON -DVERS_BUILD_GUI=OFF -DVERS_BUILD_TESTS=OFF >/dev/null
 fi
-ninja -C "$build" -j2 workbook_fuzzer
+ninja -C "$build" -j2 workbook_fuzzer xml_fuzzer
 
 seeds="$build/fuzz-seeds"
 found="$build/fuzz-found"        # inputs the fuzzer finds, kept between runs
@@ -27,20 +29,30 @@ artifacts="$build/fuzz-artifacts"
 mkdir -p "$found" "$artifacts"
 "$here/make_seeds.sh" "$seeds" "$corpus"
 
-log="$build/fuzz.log"
-set +e
-ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1} \
-UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-  "$build/bin/workbook_fuzzer" "$found" "$seeds" \
-  -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=5 -print_final_stats=1 -dict="$here/workbook.dict" \
-  -artifact_prefix="$artifacts/" 2>&1 | tee "$log" | grep -v -E '^#[0-9]+'
-status=${PIPESTATUS[0]}
-set -e
+# fuzz NAME SECONDS SEEDS [OPTIONS...]: one fuzzer's run; a finding ends
+# the script with the crashing input's path.
+fuzz() {
+  local name=$1 time=$2 seed_dir=$3
+  shift 3
+  local log="$build/$name.log" found_dir="$found/$name"
+  mkdir -p "$found_dir"
+  set +e
+  ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1} \
+  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+    "$build/bin/$name" "$found_dir" "$seed_dir" \
+    -max_total_time="$time" -rss_limit_mb=2048 -timeout=5 -print_final_stats=1 "$@" \
+    -artifact_prefix="$artifacts/" 2>&1 | tee "$log" | grep -v -E '^#[0-9]+'
+  local status=${PIPESTATUS[0]}
+  set -e
+  if [ "$status" -ne 0 ]; then
+    crash=$(grep -o 'Test unit written to .*' "$log" | tail -1 | sed 's/^Test unit written to //')
+    echo "run_fuzz.sh: $name failed (exit $status); log: $log" >&2
+    [ -n "$crash" ] && echo "run_fuzz.sh: crashing input: $crash" >&2
+    exit 1
+  fi
+  echo "run_fuzz.sh: $name: no crash in $time s"
+}
 
-if [ "$status" -ne 0 ]; then
-  crash=$(grep -o 'Test unit written to .*' "$log" | tail -1 | sed 's/^Test unit written to //')
-  echo "run_fuzz.sh: the fuzzer failed (exit $status); log: $log" >&2
-  [ -n "$crash" ] && echo "run_fuzz.sh: crashing input: $crash" >&2
-  exit 1
-fi
-echo "run_fuzz.sh: no crash in $seconds s"
+fuzz workbook_fuzzer "$seconds" "$seeds" -dict="$here/workbook.dict"
+xml_seconds=$(( seconds / 3 > 10 ? seconds / 3 : 10 ))
+fuzz xml_fuzzer "$xml_seconds" "$here/xml_seeds"
