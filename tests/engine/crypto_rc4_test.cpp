@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "engine/crypto/digest.h"
-#include "engine/crypto/openssl_library.h"
-#include "engine/error.h"
 #include "engine/crypto/rc4.h"
 
 namespace vers::engine::crypto {
@@ -40,11 +38,11 @@ TEST(CryptoRc4Test, EncryptsThePublishedVectors) {
   }
 }
 
-// The key stream of the 40-bit key 0x0102030405 at several offsets
-// (RFC 6229), made beside those of other keys of the same length, which
-// come out as the one cipher alone gives them.
+// The key stream of the 40-bit key 0x0102030405, made beside those of other
+// keys, is the one RFC 6229 publishes, checked at several offsets; and
+// every stream made together is the one its key alone gives, whether the
+// streams fill groups or not, for keys of every length.
 TEST(CryptoRc4Test, MakesSeveralKeyStreamsAtOnce) {
-  const std::vector<uint8_t> key = {1, 2, 3, 4, 5};
   const struct {
     size_t offset;
     std::string stream;
@@ -53,34 +51,51 @@ TEST(CryptoRc4Test, MakesSeveralKeyStreamsAtOnce) {
       {240, "28cb1132c96ce286421dcaadb8b69eae"},  {256, "1cfcf62b03eddb641d77dfcf7f8d8c93"},
       {496, "42b7d0cdd918a8a33dd51781c81f4041"},  {1008, "45129048e6a0ed0b56b490338f078da5"},
   };
-  // Each stream at once is the stream of its key alone.
-  const auto expect_each_alone = [](const std::array<std::vector<uint8_t>, kStreamsAtOnce>& keys, size_t length) {
-    std::array<std::vector<uint8_t>, kStreamsAtOnce> streams;
-    std::array<std::span<const uint8_t>, kStreamsAtOnce> key_views;
-    std::array<std::span<uint8_t>, kStreamsAtOnce> out;
-    for (size_t k = 0; k < kStreamsAtOnce; ++k) {
-      streams[k].assign(length, 0xAA);
-      key_views[k] = keys[k];
-      out[k] = streams[k];
-    }
+  // count keys of key_size bytes, the first 0x0102030405... when it is 5.
+  const auto make_keys = [](size_t count, size_t key_size) {
+    std::vector<std::vector<uint8_t>> keys(count);
+    for (size_t k = 0; k < count; ++k)
+      for (size_t n = 0; n < key_size; ++n)
+        keys[k].push_back(static_cast<uint8_t>(k == 0 && key_size == 5 ? n + 1 : n * (31 + 2 * k) + 7 * k));
+    return keys;
+  };
+  const auto expect_each_alone = [](const std::vector<std::vector<uint8_t>>& keys, size_t length) {
+    std::vector<std::vector<uint8_t>> streams(keys.size(), std::vector<uint8_t>(length, 0xAA));
+    std::vector<std::span<const uint8_t>> key_views(keys.begin(), keys.end());
+    std::vector<std::span<uint8_t>> out(streams.begin(), streams.end());
     rc4_key_streams(key_views, out);
-    for (size_t k = 0; k < kStreamsAtOnce; ++k) {
+    for (size_t k = 0; k < keys.size(); ++k) {
       std::vector<uint8_t> alone(length, 0);
       Rc4(keys[k]).apply(alone);
-      EXPECT_EQ(streams[k], alone) << "stream " << k;
+      EXPECT_EQ(streams[k], alone) << "stream " << k << " of " << keys.size();
     }
     return streams;
   };
-  const auto streams = expect_each_alone({key, bytes("Wiki!"), bytes("Secre"), std::vector<uint8_t>{1, 2, 3, 4, 5}}, 1024);
-  for (const auto& c : published) {
-    EXPECT_EQ(std::vector<uint8_t>(streams[0].begin() + c.offset, streams[0].begin() + c.offset + 16), hex(c.stream))
-        << "offset " << c.offset;
+  for (const size_t count : {1, 2, 3, 4, 5, 7, 8, 9, 21}) {
+    const auto streams = expect_each_alone(make_keys(count, 5), 1024);
+    for (const auto& c : published) {
+      EXPECT_EQ(std::vector<uint8_t>(streams[0].begin() + c.offset, streams[0].begin() + c.offset + 16), hex(c.stream))
+          << "offset " << c.offset << ", " << count << " streams";
+    }
   }
   // Keys of the longest length, and a stream shorter than the state.
-  std::array<std::vector<uint8_t>, kStreamsAtOnce> longest;
-  for (size_t k = 0; k < kStreamsAtOnce; ++k)
-    for (size_t n = 0; n < 256; ++n) longest[k].push_back(static_cast<uint8_t>(n * (31 + 2 * k) + 7 * k));
-  expect_each_alone(longest, 100);
+  expect_each_alone(make_keys(4, 256), 100);
+  expect_each_alone(make_keys(6, 16), 1500);
+}
+
+// Keys of unlike lengths cannot be made in one group: each stream is still
+// its own key's.
+TEST(CryptoRc4Test, KeysOfUnlikeLengthsEachGiveTheirOwnStream) {
+  const std::vector<std::vector<uint8_t>> keys = {bytes("Key"), bytes("Wiki"), bytes("Secret")};
+  std::vector<std::vector<uint8_t>> streams(keys.size(), std::vector<uint8_t>(64, 0xAA));
+  std::vector<std::span<const uint8_t>> key_views(keys.begin(), keys.end());
+  std::vector<std::span<uint8_t>> out(streams.begin(), streams.end());
+  rc4_key_streams(key_views, out);
+  for (size_t k = 0; k < keys.size(); ++k) {
+    std::vector<uint8_t> alone(64, 0);
+    Rc4(keys[k]).apply(alone);
+    EXPECT_EQ(streams[k], alone) << k;
+  }
 }
 
 TEST(CryptoDigestTest, HashesThePublishedVectors) {
@@ -115,29 +130,6 @@ TEST(CryptoDigestTest, ReusedDigestHashesEachInputOnItsOwn) {
       EXPECT_EQ(out, hex(c.empty_hash));
       digest.hash({a, {}, bc}, out);
       EXPECT_EQ(out, hex(c.abc_hash));
-    }
-  }
-}
-
-// A libcrypto that cannot be had fails with a message that names it,
-// rather than a crash at the first hash.
-TEST(CryptoOpensslLibraryTest, LibraryThatCannotBeHadFailsNamingIt) {
-  const struct {
-    const char* library;
-    const char* why;
-  } cases[] = {
-      {"libvers-no-such-library.so.9", "libvers-no-such-library.so.9"},
-      {"libz.so.1", "нет функции OPENSSL_init_crypto"},  // loads, but is not libcrypto
-  };
-  for (const auto& c : cases) {
-    try {
-      load_openssl(c.library);
-      ADD_FAILURE() << c.library << " loaded";
-    } catch (const EngineError& e) {
-      const std::string message = e.what();
-      EXPECT_NE(message.find(c.library), std::string::npos) << message;
-      EXPECT_NE(message.find(c.why), std::string::npos) << message;
-      EXPECT_NE(message.find("расшифровать книгу нельзя"), std::string::npos) << message;
     }
   }
 }

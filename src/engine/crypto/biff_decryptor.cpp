@@ -26,6 +26,8 @@ class StreamDecryptor {
   // bytes start at stream_offset in the stream and belong to a record whose
   // data is record_size bytes long.
   virtual void decrypt(std::span<uint8_t> bytes, size_t stream_offset, size_t record_size) = 0;
+  // The records in the stream's bytes [from, to) are about to be decrypted.
+  virtual void expect(size_t /*from*/, size_t /*to*/) {}
 };
 
 namespace {
@@ -107,30 +109,61 @@ class Rc4Decryptor : public StreamDecryptor {
     }
   }
 
+  // The key streams of the blocks of the piece are made together, as many
+  // as are held at once: the more at once, the cheaper each (see
+  // rc4_key_streams).
+  void expect(size_t from, size_t to) override {
+    if (from >= to) return;
+    expected_end_ = (to - 1) / kRc4BlockSize + 1;
+    const size_t first = from / kRc4BlockSize;
+    make_key_streams(first, std::min(expected_end_, first + kMostBlocksHeld));
+  }
+
  private:
-  // The key stream of a whole block. It is made together with the next
-  // blocks', which records, read in stream order, usually need next.
+  static constexpr size_t kMostBlocksHeld = 256;
+
   const uint8_t* key_stream(size_t block) {
-    if (!made_ || block < first_block_ || block - first_block_ >= kStreamsAtOnce) {
-      std::array<std::vector<uint8_t>, kStreamsAtOnce> keys;
-      std::array<std::span<const uint8_t>, kStreamsAtOnce> key_views;
-      std::array<std::span<uint8_t>, kStreamsAtOnce> streams;
-      for (size_t k = 0; k < kStreamsAtOnce; ++k) {
-        keys[k] = keys_.block_key(static_cast<uint32_t>(block + k));
-        key_views[k] = keys[k];
-        streams[k] = std::span<uint8_t>(key_streams_).subspan(k * kRc4BlockSize, kRc4BlockSize);
-      }
-      rc4_key_streams(key_views, streams);
-      first_block_ = block;
-      made_ = true;
+    if (block < first_block_ || block - first_block_ >= block_count_)
+      make_key_streams(block, std::max(block + 1, std::min(expected_end_, block + kMostBlocksHeld)));
+    return streams_.data() + (block - first_block_) * kRc4BlockSize;
+  }
+
+  // Holds the key streams of the blocks [begin, end) in place of those held
+  // before, but for those among them, which are kept: pieces read one after
+  // the other share the block where one ends and the next begins.
+  void make_key_streams(size_t begin, size_t end) {
+    const size_t held_end = first_block_ + block_count_;
+    if (begin >= first_block_ && end <= held_end) return;
+    spare_.resize((end - begin) * kRc4BlockSize);
+    size_t made_from = begin;
+    if (begin >= first_block_ && begin < held_end) {
+      std::copy(streams_.begin() + ptrdiff_t((begin - first_block_) * kRc4BlockSize), streams_.end(), spare_.begin());
+      made_from = held_end;
     }
-    return key_streams_.data() + (block - first_block_) * kRc4BlockSize;
+    const size_t count = end - made_from;
+    keys_room_.resize(count);
+    key_views_.resize(count);
+    outs_.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+      key_views_[k] = keys_.block_key(static_cast<uint32_t>(made_from + k), keys_room_[k]);
+      outs_[k] = std::span<uint8_t>(spare_).subspan((made_from - begin + k) * kRc4BlockSize, kRc4BlockSize);
+    }
+    rc4_key_streams(key_views_, outs_);
+    streams_.swap(spare_);
+    first_block_ = begin;
+    block_count_ = end - begin;
   }
 
   Rc4KeyDerivation keys_;
-  std::array<uint8_t, kStreamsAtOnce * kRc4BlockSize> key_streams_{};  // of blocks from first_block_ on
+  std::vector<uint8_t> streams_;  // of the blocks [first_block_, first_block_ + block_count_)
   size_t first_block_ = 0;
-  bool made_ = false;
+  size_t block_count_ = 0;
+  size_t expected_end_ = 0;  // the block after the last of the piece expected
+  // Kept from one making to the next, so as not to be allocated each time.
+  std::vector<uint8_t> spare_;
+  std::vector<std::array<uint8_t, 16>> keys_room_;
+  std::vector<std::span<const uint8_t>> key_views_;
+  std::vector<std::span<uint8_t>> outs_;
 };
 
 // XOR obfuscation: a byte's place in the array is its stream offset plus the
@@ -241,6 +274,7 @@ void decrypt_records(std::span<const uint8_t> in, std::span<uint8_t> out, size_t
                      StreamDecryptor& decryptor) {
   to = std::min(to, in.size());
   if (from < to && out.data() != in.data()) std::copy(in.begin() + from, in.begin() + to, out.begin() + from);
+  if (from < to) decryptor.expect(from, to);
   size_t position = from;
   while (position < to && in.size() - position >= kHeaderSize) {
     const uint16_t type = read_u16(in.data() + position);

@@ -1,12 +1,15 @@
 // The message digests that password-based key derivation needs, computed by
-// OpenSSL's libcrypto.
+// libmd, the small message-digest library that Debian's own package tools
+// are built on. It is linked from its static archive: a process pays nothing
+// to load it, where loading a general cryptographic library and starting its
+// algorithm providers cost each process about as much as decrypting a large
+// form.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <span>
 
 namespace vers::engine::crypto {
@@ -17,30 +20,23 @@ using Sha1Digest = std::array<uint8_t, 20>;
 Md5Digest md5(std::span<const uint8_t> data);
 Sha1Digest sha1(std::span<const uint8_t> data);
 
-// One hash function with its OpenSSL context, kept for hashing again and
-// again: every 1024-byte block of an encrypted stream has a hashed key, and
-// making a context for each would cost more than the hash itself.
+// One hash function, hashing again and again: every 1024-byte block of an
+// encrypted stream has a hashed key.
 class Digest {
  public:
   enum class Algorithm { Md5, Sha1 };
 
-  // Throws EngineError when OpenSSL lacks the algorithm.
-  explicit Digest(Algorithm algorithm);
-  ~Digest();
-  Digest(Digest&&) noexcept;
-  Digest& operator=(Digest&&) noexcept;
+  explicit Digest(Algorithm algorithm) : algorithm_(algorithm) {}
 
   // Bytes of a hash: 16 for MD5, 20 for SHA-1.
-  size_t size() const { return size_; }
+  size_t size() const { return algorithm_ == Algorithm::Md5 ? 16 : 20; }
 
-  // Hashes the parts, one after the other, into out, which holds size()
-  // bytes. Throws EngineError when OpenSSL fails.
-  void hash(std::initializer_list<std::span<const uint8_t>> parts, std::span<uint8_t> out);
+  // Hashes the parts, one after the other, into out, which holds at least
+  // size() bytes.
+  void hash(std::initializer_list<std::span<const uint8_t>> parts, std::span<uint8_t> out) const;
 
  private:
-  struct Context;
-  std::unique_ptr<Context> context_;
-  size_t size_ = 0;
+  Algorithm algorithm_;
 };
 
 }  // namespace vers::engine::crypto

@@ -1,6 +1,8 @@
 #include "engine/crypto/rc4.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace vers::engine::crypto {
 
@@ -33,9 +35,11 @@ void Rc4::apply(std::span<uint8_t> data) {
   j_ = j;
 }
 
-void rc4_key_streams(const std::array<std::span<const uint8_t>, kStreamsAtOnce>& keys,
-                     const std::array<std::span<uint8_t>, kStreamsAtOnce>& out) {
-  constexpr size_t N = kStreamsAtOnce;
+namespace {
+
+// Four streams in one loop; keys and out hold four each.
+void four_key_streams(const std::span<const uint8_t>* keys, const std::span<uint8_t>* out) {
+  constexpr size_t N = 4;
   std::array<std::array<uint8_t, 256>, N> s;
   for (size_t n = 0; n < 256; ++n)
     for (size_t k = 0; k < N; ++k) s[k][n] = static_cast<uint8_t>(n);
@@ -61,6 +65,61 @@ void rc4_key_streams(const std::array<std::span<const uint8_t>, kStreamsAtOnce>&
       s[k][i] = sj;
       s[k][j[k]] = si;
       out[k][n] = s[k][static_cast<uint8_t>(si + sj)];
+    }
+  }
+}
+
+// The four streams from first on; when fewer are left, the first key again
+// fills the idle places, written to scratch.
+void group_of_four(std::span<const std::span<const uint8_t>> keys, std::span<const std::span<uint8_t>> out,
+                   size_t first) {
+  constexpr size_t N = 4;
+  const size_t count = std::min(N, keys.size() - first);
+  if (count == N) {
+    four_key_streams(keys.data() + first, out.data() + first);
+    return;
+  }
+  std::array<std::span<const uint8_t>, N> group_keys;
+  std::array<std::span<uint8_t>, N> group_out;
+  std::vector<uint8_t> scratch(out[first].size());
+  for (size_t k = 0; k < N; ++k) {
+    group_keys[k] = k < count ? keys[first + k] : keys[first];
+    group_out[k] = k < count ? out[first + k] : std::span<uint8_t>(scratch);
+  }
+  four_key_streams(group_keys.data(), group_out.data());
+}
+
+void one_alone(std::span<const uint8_t> key, std::span<uint8_t> out) {
+  if (key.empty()) return;
+  std::fill(out.begin(), out.end(), 0);
+  Rc4(key.first(std::min<size_t>(key.size(), 256))).apply(out);
+}
+
+// Whether the keys can be made in groups: of one length, 1 to 256 bytes,
+// with outs of one size.
+bool fit_for_groups(std::span<const std::span<const uint8_t>> keys, std::span<const std::span<uint8_t>> out) {
+  if (keys.empty() || keys[0].empty() || keys[0].size() > 256) return false;
+  for (size_t k = 1; k < keys.size(); ++k)
+    if (keys[k].size() != keys[0].size() || out[k].size() != out[0].size()) return false;
+  return true;
+}
+
+}  // namespace
+
+void rc4_key_streams(std::span<const std::span<const uint8_t>> keys, std::span<const std::span<uint8_t>> out) {
+  keys = keys.first(std::min(keys.size(), out.size()));
+  if (!fit_for_groups(keys, out)) {
+    for (size_t k = 0; k < keys.size(); ++k) one_alone(keys[k], out[k]);
+    return;
+  }
+  // Three left over cost less as a group with one idle place than alone.
+  for (size_t first = 0; first < keys.size();) {
+    if (keys.size() - first >= 3) {
+      group_of_four(keys, out, first);
+      first += 4;
+    } else {
+      one_alone(keys[first], out[first]);
+      ++first;
     }
   }
 }

@@ -23,15 +23,12 @@ class Rc4 {
   uint8_t j_ = 0;
 };
 
-// How many key streams rc4_key_streams makes at once.
-inline constexpr size_t kStreamsAtOnce = 4;
-
-// Writes the first bytes of the key streams of kStreamsAtOnce keys of the
-// same length, each to its out, which are of one size. The streams are
-// computed in one loop: they do not depend on each other, so the processor
-// works on all of them at once, which takes about half the time of one
-// after the other. Keys of 1 to 256 bytes.
-void rc4_key_streams(const std::array<std::span<const uint8_t>, kStreamsAtOnce>& keys,
-                     const std::array<std::span<uint8_t>, kStreamsAtOnce>& out);
+// Writes the first bytes of the key streams of keys of the same length (1 to
+// 256 bytes), each to its out, which are all of one size. The streams do not
+// depend on each other, so they are made four at a time in one loop, which
+// the processor works on all at once: about half the time of four one after
+// the other. Of one or two streams left over, each is made alone. Keys of
+// unlike lengths are each made alone.
+void rc4_key_streams(std::span<const std::span<const uint8_t>> keys, std::span<const std::span<uint8_t>> out);
 
 }  // namespace vers::engine::crypto
