@@ -12,4 +12,10 @@ class EngineError : public std::runtime_error {
   explicit EngineError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The failure of a file that another program changed (cut short) while it
+// was being read.
+[[noreturn]] inline void throw_changed_while_read(const std::string& book) {
+  throw EngineError("Не удалось прочитать файл «" + book + "»: он изменился при чтении");
+}
+
 }  // namespace vers::engine

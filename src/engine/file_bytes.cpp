@@ -98,9 +98,15 @@ FileBytes FileBytes::open(const std::string& path) {
 
 FileBytes::FileBytes(std::vector<uint8_t> bytes) : buffer_(std::move(bytes)), view_(buffer_) {}
 
+FileBytes::FileBytes(const uint8_t* mapped, size_t size, int fd)
+    : mapped_(true), fd_(fd), view_(mapped, size), changed_(std::make_shared<std::atomic<bool>>(false)) {
+  watch_ = MappingWatch::start(mapped, size, changed_.get());
+}
+
 FileBytes::FileBytes(FileBytes&& other) noexcept
     : buffer_(std::move(other.buffer_)), mapped_(std::exchange(other.mapped_, false)),
-      fd_(std::exchange(other.fd_, -1)), view_(std::exchange(other.view_, {})) {}
+      fd_(std::exchange(other.fd_, -1)), view_(std::exchange(other.view_, {})), changed_(std::move(other.changed_)),
+      watch_(std::move(other.watch_)) {}
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   if (this != &other) {
@@ -109,6 +115,8 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     mapped_ = std::exchange(other.mapped_, false);
     fd_ = std::exchange(other.fd_, -1);
     view_ = std::exchange(other.view_, {});
+    changed_ = std::move(other.changed_);
+    watch_ = std::move(other.watch_);
   }
   return *this;
 }
@@ -131,12 +139,16 @@ bool FileBytes::read_at(size_t offset, std::span<uint8_t> out) const {
   return true;
 }
 
-bool FileBytes::map_at(void* address, size_t offset, size_t length) const {
+bool FileBytes::map_at(void* address, size_t offset, size_t length, MappingWatch& watch) const {
   if (!mapped_ || offset > view_.size() || length > view_.size() - offset) return false;
-  return ::mmap(address, length, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd_, static_cast<off_t>(offset)) != MAP_FAILED;
+  if (::mmap(address, length, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd_, static_cast<off_t>(offset)) == MAP_FAILED)
+    return false;
+  watch = MappingWatch::start(address, length, changed_.get());
+  return true;
 }
 
 void FileBytes::release() {
+  watch_.stop();
   if (mapped_) ::munmap(const_cast<uint8_t*>(view_.data()), view_.size());
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

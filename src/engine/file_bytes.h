@@ -5,10 +5,14 @@
 // such as pipes).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "engine/mapping_guard.h"
 
 namespace vers::engine {
 
@@ -28,8 +32,9 @@ class FileBytes {
   // unreadable.
   //
   // A mapped file's size is taken once, here. Should another program cut
-  // the file short while it is mapped, touching the lost pages raises
-  // SIGBUS: a known limit of mapping, accepted for the speed it gives.
+  // the file short while it is mapped, the lost pages read as zeros (see
+  // MappingWatch) and changed() turns true: whoever read them must then
+  // report the file as changed rather than trust what it read.
   static FileBytes open(const std::string& path);
 
   // Takes over bytes already in memory.
@@ -53,19 +58,28 @@ class FileBytes {
   // Whether the bytes are a mapping of the file, which map_at can map again.
   bool mapped() const { return mapped_; }
 
+  // Whether pages of a mapping of the file were lost since it was opened:
+  // the file was cut short meanwhile. The flag outlives this object.
+  bool changed() const { return changed_ && changed_->load(std::memory_order_acquire); }
+  std::shared_ptr<const std::atomic<bool>> change_flag() const { return changed_; }
+
   // Maps the file's bytes [offset, offset + length), page-aligned both,
-  // read-only, over the pages at address (which the caller has reserved).
-  // False when the file is not mapped or the system refuses.
-  bool map_at(void* address, size_t offset, size_t length) const;
+  // read-only, over the pages at address (which the caller has reserved),
+  // watched as the file's own mapping is: the caller stops watch before it
+  // unmaps them. False when the file is not mapped or the system refuses.
+  bool map_at(void* address, size_t offset, size_t length, MappingWatch& watch) const;
 
  private:
-  FileBytes(const uint8_t* mapped, size_t size, int fd) : mapped_(true), fd_(fd), view_(mapped, size) {}
+  FileBytes(const uint8_t* mapped, size_t size, int fd);
   void release();
 
   std::vector<uint8_t> buffer_;
   bool mapped_ = false;
   int fd_ = -1;  // of a mapped file, kept open to map pieces of it again
   std::span<const uint8_t> view_;
+  std::shared_ptr<std::atomic<bool>> changed_;  // of a mapped file
+  MappingWatch watch_;                          // of the mapping
+
 };
 
 }  // namespace vers::engine

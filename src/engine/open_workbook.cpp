@@ -10,6 +10,7 @@
 #include "engine/cfb/little_endian.h"
 #include "engine/error.h"
 #include "engine/file_bytes.h"
+#include "engine/watched_workbook.h"
 #include "engine/workbook.h"
 #include "engine/zip/zip_workbook.h"
 
@@ -31,7 +32,7 @@ Format recognise(std::span<const uint8_t> bytes) {
   return Format::Unknown;
 }
 
-std::unique_ptr<Workbook> open_file_bytes(FileBytes file, const std::string& display_name) {
+std::unique_ptr<Workbook> open_format(FileBytes file, const std::string& display_name) {
   const std::span<const uint8_t> bytes = file.bytes();
   if (bytes.empty()) throw EngineError("Файл «" + display_name + "» пуст");
   switch (recognise(bytes)) {
@@ -46,6 +47,20 @@ std::unique_ptr<Workbook> open_file_bytes(FileBytes file, const std::string& dis
       break;
   }
   throw EngineError("Файл «" + display_name + "» не является книгой Excel");
+}
+
+// A mapped file cut short while it is read fails as changed, whatever the
+// reader made of the zeros in place of the lost pages.
+std::unique_ptr<Workbook> open_file_bytes(FileBytes file, const std::string& display_name) {
+  std::shared_ptr<const std::atomic<bool>> changed = file.change_flag();
+  std::unique_ptr<Workbook> reader;
+  try {
+    reader = open_format(std::move(file), display_name);
+  } catch (const EngineError&) {
+    if (changed && changed->load(std::memory_order_acquire)) throw_changed_while_read(display_name);
+    throw;
+  }
+  return watch_for_changes(std::move(reader), std::move(changed), display_name);
 }
 
 }  // namespace

@@ -121,22 +121,26 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BiffLargeStream,
 
 // A sheet whose part of the file is lost after the workbook was opened (the
 // file was cut short by another program): a clear failure when it is read,
-// once the process copies what it reads. (The first workbook of a process
-// is read through the file's mapping, where the system stops the process
-// instead, as for any mapping of a file cut short.)
+// and again at every later read, whether the workbook is the process's
+// first, whose stream lies in the file's mapping, or a later one.
 TEST_F(BiffLargeStream, ASheetLostSinceTheOpenFailsWithAMessage) {
   const std::vector<uint8_t> stream =
       padded_stream(workbook_stream(read_fixture("engine_biff_names.xls")), 300'000);
-  const std::string path = write(stream);
-  open_workbook(path)->used_area(0);  // the process's first workbook, if no test read one before
-  const std::unique_ptr<Workbook> book = open_workbook(path);
-  fs::resize_file(path, stream.size() - 100'000);
-  const size_t last = book->sheet_names().size() - 1;
-  try {
-    book->used_area(last);
-    FAIL() << "read a sheet that is not in the file";
-  } catch (const EngineError& e) {
-    EXPECT_NE(std::string(e.what()).find("Не удалось прочитать файл"), std::string::npos) << e.what();
+  for (const bool in_container : {false, true}) {
+    SCOPED_TRACE(in_container ? "in a container" : "a bare stream");
+    const std::vector<uint8_t> file = in_container ? version4_file("Workbook", stream) : stream;
+    const std::string path = write(file);
+    const std::unique_ptr<Workbook> book = open_workbook(path);
+    fs::resize_file(path, file.size() - 100'000);
+    const size_t last = book->sheet_names().size() - 1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        book->used_area(last);
+        FAIL() << "read a sheet that is not in the file";
+      } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("он изменился при чтении"), std::string::npos) << e.what();
+      }
+    }
   }
 }
 

@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <mutex>
+
+#include "engine/kept_buffer.h"
 
 namespace vers::engine::cfb {
 namespace {
@@ -12,51 +13,6 @@ namespace {
 // What was copied is kept by chunk; the chunks of one load that were never
 // copied are copied in one go.
 constexpr size_t kChunk = size_t{4} << 10;
-
-// The buffer that a stream copied from a file leaves behind for the next
-// one. The first stream of a process is laid out over the file's mapping:
-// the file's pages are in memory already, while every fresh page of a
-// buffer costs the system a page fault and a page cleared, which for a
-// large stream costs more than reading it. A process that goes on to
-// check more workbooks reads each later stream into the buffer the one
-// before left, whose pages are there already: cheaper than mapping each
-// file's pages anew. Memory then stays at the largest stream's size.
-class KeptBuffer {
- public:
-  // The kept buffer when it holds size bytes, or a new one; nullptr for
-  // the first stream, which is to map.
-  std::unique_ptr<uint8_t[]> take(size_t size, size_t& capacity) {
-    std::lock_guard lock(mutex_);
-    if (!mapped_once_) {
-      mapped_once_ = true;
-      return nullptr;
-    }
-    if (buffer_ && capacity_ >= size) {
-      capacity = capacity_;
-      return std::move(buffer_);
-    }
-    capacity = size;
-    return std::unique_ptr<uint8_t[]>(new uint8_t[size]);
-  }
-  void give_back(std::unique_ptr<uint8_t[]> buffer, size_t capacity) {
-    std::lock_guard lock(mutex_);
-    if (!buffer_ || capacity > capacity_) {
-      buffer_ = std::move(buffer);
-      capacity_ = capacity;
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  bool mapped_once_ = false;
-  std::unique_ptr<uint8_t[]> buffer_;
-  size_t capacity_ = 0;
-};
-
-KeptBuffer& kept_buffer() {
-  static KeptBuffer* kept = new KeptBuffer;  // never destroyed: streams may outlive static destruction
-  return *kept;
-}
 
 size_t page_size() {
   static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
@@ -75,16 +31,16 @@ struct StreamBytes::FileSource {
   size_t mapped_from = 0, mapped_to = 0;
   void* region = nullptr;
   size_t region_size = 0;
+  MappingWatch region_watch;  // of the file's pages mapped in the region
   // Or every byte is in the file's buffer in memory, viewed as it is.
   bool all_there = false;
   // Or the buffer the bytes are copied into, all of them.
-  std::unique_ptr<uint8_t[]> buffer;
-  size_t buffer_capacity = 0;
+  KeptBuffer buffer;
 
   FileSource(FileBytes f, std::vector<FilePiece> p) : file(std::move(f)), pieces(std::move(p)) {}
   ~FileSource() {
+    region_watch.stop();
     if (region) ::munmap(region, region_size);
-    if (buffer) kept_buffer().give_back(std::move(buffer), buffer_capacity);
   }
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
@@ -135,7 +91,7 @@ struct StreamBytes::FileSource {
     }
     uint8_t* const base = static_cast<uint8_t*>(region);
     const size_t file_from = piece.offset + (pages_from - delta - start);
-    if (!file.map_at(base + pages_from, file_from, pages_to - pages_from)) {
+    if (!file.map_at(base + pages_from, file_from, pages_to - pages_from, region_watch)) {
       ::munmap(region, region_size);
       region = nullptr;
       return false;
@@ -168,15 +124,17 @@ StreamBytes::StreamBytes(FileBytes file, std::vector<FilePiece> pieces)
     return;
   }
   source.copied.assign((size + kChunk - 1) / kChunk, false);
-  if (source.file.mapped()) source.buffer = kept_buffer().take(size, source.buffer_capacity);
-  size_t run_offset = 0;
-  if (source.buffer) {
-    view_ = std::span<const uint8_t>(source.buffer.get(), size);
-  } else if (one_run) {  // the file's own pages
+  if (one_run) {  // the file's own pages, mapped
     view_ = file_bytes.subspan(source.pieces[0].offset, size);
     source.mapped_to = size;
-  } else if (source.map_longest(size, run_offset)) {
+    return;
+  }
+  size_t run_offset = 0;
+  if (source.map_longest(size, run_offset)) {
     view_ = std::span<const uint8_t>(static_cast<const uint8_t*>(source.region) + run_offset, size);
+  } else if (source.file.mapped()) {  // a buffer whose pages are there already
+    source.buffer = KeptBuffer(size);
+    view_ = std::span<const uint8_t>(source.buffer.data(), size);
   } else {
     own_.reset(new uint8_t[size]);
     view_ = std::span<const uint8_t>(own_.get(), size);
@@ -187,7 +145,7 @@ bool StreamBytes::holds_file_pages() const { return source_ && source_->mapped_t
 
 uint8_t* StreamBytes::data() {
   if (own_) return own_.get();
-  return source_ && source_->buffer ? source_->buffer.get() : nullptr;
+  return source_ && source_->buffer.data() ? source_->buffer.data() : nullptr;
 }
 
 StreamBytes::StreamBytes(StreamBytes&&) noexcept = default;

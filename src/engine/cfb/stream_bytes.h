@@ -18,14 +18,15 @@ namespace vers::engine::cfb {
 // a large workbook then touches the globals and the few sheets a check
 // needs, not the whole stream.
 //
-// The first stream a process reads from a mapped file is laid over the
-// mapping: in one piece, a view of it; in several, the longest piece mapped
-// again in its place in the run, and only the other pieces' bytes copied,
-// as they are asked for. Every fresh page of memory costs the system a
-// fault and a page cleared, which costs more than the file's own pages,
-// which are in memory already. Later streams are copied, as they are asked
-// for, into the buffer that the one before left (cheaper than mapping each
-// file anew); memory then stays at the largest stream's size.
+// A stream of a mapped file lies in the file's mapping: in one piece, a
+// view of it; in several, the longest piece mapped again in its place in a
+// run of its own, and only the other pieces' bytes copied, as they are
+// asked for. The file's pages are in memory already, while every fresh
+// page of memory costs the system a fault and a page cleared. A stream in
+// pieces too small to be worth that is copied into a buffer that the one
+// before left, whose pages are there already. Pages of the file lost while
+// it is read (another program cut it short) read as zeros, and the file
+// says it changed (see FileBytes::changed).
 //
 // Movable, not copyable; the bytes stay where they are when moved.
 class StreamBytes {
