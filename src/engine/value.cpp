@@ -20,6 +20,19 @@ char* print_number(double v, char* buf) {
     // Integral and within 64 bits, as most cells are: the same digits as the
     // fixed form below, printed by the much quicker integer conversion.
     r = std::to_chars(buf, buf + 64, static_cast<int64_t>(v));
+  } else if (const double tenths = std::nearbyint(v * 10); std::fabs(v) < 0x1p40 && tenths / 10 == v) {
+    // One decimal, as sums of money in tenths are: v is the double nearest
+    // tenths / 10, and below 2^40 no two numbers of one decimal share a
+    // double and none of fewer digits reads back as v (it is not whole),
+    // so these digits are the shortest form, and fixed is the shorter.
+    const int64_t n = static_cast<int64_t>(tenths);
+    char* p = buf;
+    if (n < 0) *p++ = '-';
+    const int64_t whole = (n < 0 ? -n : n) / 10;
+    p = std::to_chars(p, buf + 64, whole).ptr;
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + (n < 0 ? -n : n) % 10);
+    return p;
   } else if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e21) {
     r = std::to_chars(buf, buf + 64, v, std::chars_format::fixed, 0);
   } else {

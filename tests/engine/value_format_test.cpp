@@ -2,9 +2,12 @@
 // in the shortest form that reads back as the same double.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/value.h"
 
@@ -35,6 +38,27 @@ TEST(ValueFormat, PrintsNumbersAsTheyReadBack) {
   };
   for (const Case& c : cases) EXPECT_EQ(format_number(c.value), c.expected) << c.expected;
   EXPECT_EQ(to_text(Value::number(42)), "42");
+}
+
+// Numbers of one decimal, printed by a quicker way, come out as the
+// shortest form that reads back: near 0, near 2^40 where that way stops,
+// and sums of tenths that are not the nearest double to a tenth.
+TEST(ValueFormat, NumbersOfOneDecimalPrintAsTheShortestForm) {
+  const auto shortest = [](double v) {
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  };
+  std::vector<double> values = {0.1, -0.1, 0.5, 1.5, -2.5, 9.9, 10.1, 123456.7, -988812.3, 0x1p40 - 0.5,
+                                0x1p40 + 0.5, 0x1p39 + 0.1, 0.1 + 0.2, 0.7 + 0.1, 1e11 + 0.3};
+  for (int64_t n = -2000; n <= 2000; ++n) values.push_back(static_cast<double>(n) / 10);
+  for (int64_t n = 1; n < 0x1p40 * 10; n = n * 7 + 3) {
+    values.push_back(static_cast<double>(n) / 10);
+    values.push_back(-static_cast<double>(n) / 10);
+  }
+  for (const double v : values) {
+    if (v == std::trunc(v)) continue;
+    EXPECT_EQ(format_number(v), shortest(v)) << shortest(v);
+  }
 }
 
 }  // namespace
