@@ -1,10 +1,5 @@
 #include "engine/kept_buffer.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -47,30 +42,13 @@ KeptBuffer::KeptBuffer(size_t size) : size_(size) {
   }
   data_ = new uint8_t[size == 0 ? 1 : size];
   capacity_ = size;
-  fresh_ = true;
-}
-
-void KeptBuffer::make_ready(size_t from, size_t to) {
-#ifdef MADV_POPULATE_WRITE
-  to = std::min(to, size_);
-  if (!fresh_ || from >= to) return;
-  static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  // The whole pages inside the range; a system that does not know the
-  // advice refuses it, and the pages come as they are touched.
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(data_ + from) + page - 1) / page * page;
-  const uintptr_t last = reinterpret_cast<uintptr_t>(data_ + to) / page * page;
-  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-  (void)from;
-  (void)to;
-#endif
 }
 
 KeptBuffer::~KeptBuffer() { give_back(); }
 
 KeptBuffer::KeptBuffer(KeptBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)), fresh_(std::exchange(other.fresh_, false)) {}
+      capacity_(std::exchange(other.capacity_, 0)) {}
 
 KeptBuffer& KeptBuffer::operator=(KeptBuffer&& other) noexcept {
   if (this != &other) {
@@ -78,7 +56,6 @@ KeptBuffer& KeptBuffer::operator=(KeptBuffer&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
-    fresh_ = std::exchange(other.fresh_, false);
   }
   return *this;
 }
@@ -108,7 +85,6 @@ void KeptBuffer::give_back() {
   delete[] freed;
   data_ = nullptr;
   size_ = capacity_ = 0;
-  fresh_ = false;
 }
 
 }  // namespace vers::engine

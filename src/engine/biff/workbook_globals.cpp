@@ -101,16 +101,18 @@ WorkbookGlobals read_workbook_globals(std::span<const uint8_t> stream, const std
   ExternSheets ext;
   RecordCursor cursor;
   try {
-    while (reader->next(r) && r.type != record::kEof) {
-      if (!held.records.empty() && r.offset == held.records.front().offset) {
+    for (;;) {
+      if (!held.records.empty() && reader->position() == held.records.front().offset) {
         // The stream does not hold the table's records readable yet, not
-        // even their headers: the walk goes on after them.
+        // even their headers, which are not to be read here: the walk goes
+        // on after them.
         const Record& last = held.records.back();
         reader.emplace(stream, last.offset + 4 + last.data.size(), book);
         g.strings.read(std::move(held.records), book, std::move(held.prepare));
         held.records.clear();
         continue;
       }
+      if (!reader->next(r) || r.type == record::kEof) break;
       switch (r.type) {
         case record::kFilePass:
           // The records after this one were decrypted before the reader saw
