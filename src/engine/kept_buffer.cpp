@@ -1,6 +1,11 @@
 #include "engine/kept_buffer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace vers::engine {
@@ -23,6 +28,14 @@ Kept* kept() {
   return buffers;
 }
 
+// Fresh pages of their own, which the system hands over zeroed as they are
+// first touched and takes back whole.
+uint8_t* map_pages(size_t size) {
+  void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<uint8_t*>(pages);
+}
+
 }  // namespace
 
 KeptBuffer::KeptBuffer(size_t size) : size_(size) {
@@ -40,15 +53,31 @@ KeptBuffer::KeptBuffer(size_t size) : size_(size) {
       return;
     }
   }
-  data_ = new uint8_t[size == 0 ? 1 : size];
-  capacity_ = size;
+  capacity_ = std::max<size_t>(size, 1);
+  data_ = map_pages(capacity_);
+  fresh_ = true;
+}
+
+void KeptBuffer::make_ready(size_t from, size_t to) {
+#ifdef MADV_POPULATE_WRITE
+  to = std::min(to, size_);
+  if (!fresh_ || from >= to) return;
+  static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t first = from / page * page;
+  // A system that does not know the advice refuses it; the pages then come
+  // as they are touched.
+  ::madvise(data_ + first, std::min(to, capacity_) - first, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)to;
+#endif
 }
 
 KeptBuffer::~KeptBuffer() { give_back(); }
 
 KeptBuffer::KeptBuffer(KeptBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)), fresh_(std::exchange(other.fresh_, false)) {}
 
 KeptBuffer& KeptBuffer::operator=(KeptBuffer&& other) noexcept {
   if (this != &other) {
@@ -56,6 +85,7 @@ KeptBuffer& KeptBuffer::operator=(KeptBuffer&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
+    fresh_ = std::exchange(other.fresh_, false);
   }
   return *this;
 }
@@ -65,6 +95,7 @@ KeptBuffer& KeptBuffer::operator=(KeptBuffer&& other) noexcept {
 void KeptBuffer::give_back() {
   if (!data_) return;
   uint8_t* freed = data_;
+  size_t freed_size = capacity_;
   {
     std::lock_guard lock(kept_mutex());
     Kept* place = nullptr;
@@ -78,13 +109,15 @@ void KeptBuffer::give_back() {
     }
     if (place) {
       freed = place->data;
+      freed_size = place->capacity;
       place->data = data_;
       place->capacity = capacity_;
     }
   }
-  delete[] freed;
+  if (freed) ::munmap(freed, freed_size);
   data_ = nullptr;
   size_ = capacity_ = 0;
+  fresh_ = false;
 }
 
 }  // namespace vers::engine

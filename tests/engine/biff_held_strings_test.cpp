@@ -38,7 +38,9 @@ TEST(BiffHeldStrings, HeldRecordsAreNeverReadBeforeTheyArePrepared) {
       std::fill(garbled.begin() + ptrdiff_t(r.offset), garbled.begin() + ptrdiff_t(r.offset + 4 + r.data.size()), 0xFF);
     }
     ASSERT_FALSE(held.records.empty());
-    if (std::string(fixture) == "engine_biff_long.xls") ASSERT_GT(held.records.size(), 1u) << "no CONTINUE records";
+    if (std::string(fixture) == "engine_biff_long.xls") {
+      ASSERT_GT(held.records.size(), 1u) << "no CONTINUE records";
+    }
     const std::vector<Record> records = held.records;
     held.prepare = [&](size_t n) {
       const size_t from = records[n].offset, to = from + 4 + records[n].data.size();

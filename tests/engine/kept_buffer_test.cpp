@@ -41,5 +41,21 @@ TEST(KeptBufferTest, AGivenBackBufferServesTheNextThatFits) {
   EXPECT_EQ(next.data(), large);
 }
 
+// A new buffer reads as zeros; one kept holds what was left in it.
+TEST(KeptBufferTest, ANewBufferReadsAsZerosAKeptOneAsLeft) {
+  Drained drained;
+  uint8_t* data = nullptr;
+  {
+    KeptBuffer fresh(10000);
+    data = fresh.data();
+    for (const uint8_t byte : fresh.bytes()) ASSERT_EQ(byte, 0);
+    fresh.make_ready(0, 10000);
+    fresh.bytes()[9999] = 7;
+  }
+  KeptBuffer kept(10000);
+  ASSERT_EQ(kept.data(), data);
+  EXPECT_EQ(kept.bytes()[9999], 7);
+}
+
 }  // namespace
 }  // namespace vers::engine

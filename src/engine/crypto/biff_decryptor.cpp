@@ -354,11 +354,11 @@ WorkbookStream::WorkbookStream(cfb::StreamBytes stream, const std::string& book)
   if (!filepass) return;
   size_t records_start = 0;
   decryptor_ = open_filepass(bytes, *filepass, version, book, records_start);
-  // No copy of its own: a view into the file, decrypted into fresh pages.
-  if (!stream_.data()) plain_.emplace(bytes.size());
+  // No copy of its own: a view into the file, decrypted into a kept buffer.
+  if (!stream_.data()) plain_ = KeptBuffer(bytes.size());
   const std::span<uint8_t> out = plain();
-  if (plain_) {
-    plain_->make(0, records_start);
+  if (plain_.data()) {
+    plain_.make_ready(0, records_start);
     std::copy(bytes.begin(), bytes.begin() + records_start, out.begin());
   }
   // The held records lie in one run: the globals decrypted at once are
@@ -374,12 +374,12 @@ WorkbookStream::~WorkbookStream() = default;
 WorkbookStream::WorkbookStream(WorkbookStream&&) noexcept = default;
 
 std::span<const uint8_t> WorkbookStream::bytes() const {
-  if (plain_) return plain_->bytes();
+  if (plain_.data()) return plain_.bytes();
   return stream_.bytes();
 }
 
 std::span<uint8_t> WorkbookStream::plain() {
-  if (plain_) return plain_->bytes();
+  if (plain_.data()) return plain_.bytes();
   return std::span<uint8_t>(stream_.data(), stream_.bytes().size());
 }
 
@@ -395,7 +395,7 @@ std::span<const uint8_t> WorkbookStream::globals() const { return bytes().first(
 
 void WorkbookStream::decrypt(size_t from, size_t to) {
   load(from, to);
-  if (plain_) plain_->make(from, to);
+  plain_.make_ready(from, to);
   decrypt_records(stream_.bytes(), plain(), from, to, *decryptor_);
 }
 

@@ -15,7 +15,7 @@
 #include "engine/biff/biff_version.h"
 #include "engine/biff/record_reader.h"
 #include "engine/cfb/compound_file.h"
-#include "engine/crypto/zeroed_pages.h"
+#include "engine/kept_buffer.h"
 
 namespace vers::engine::crypto {
 
@@ -44,11 +44,12 @@ class StreamDecryptor;
 // decrypted when a text is looked for in it. The key stream restarts at
 // every 1024-byte block, so any piece decrypts on its own. A stream with a
 // buffer of its own is decrypted there; one that is a view into the file is
-// decrypted into fresh pages of its own, of which only those of the pieces
-// decrypted are ever made: the rest read as zeros, as the walk over the
-// globals and the search for texts in records not yet decrypted expect. The
-// file's pages are only read: writing to a private mapping copies each page
-// it touches, at every open.
+// decrypted into a buffer kept from one workbook to the next (KeptBuffer),
+// whose pages are there already. Of that buffer only the pieces decrypted
+// are read as the workbook's: the rest holds zeros or what the workbook
+// before left, at which the search for texts may glance before it prepares
+// a record, and then reads again. The file's pages are only read: writing
+// to a private mapping copies each page it touches, at every open.
 class WorkbookStream {
  public:
   // Throws EngineError as decrypt_workbook_stream does, when the stream
@@ -89,7 +90,7 @@ class WorkbookStream {
 
   cfb::StreamBytes stream_;                     // as read from the file
   std::string book_;
-  std::optional<ZeroedPages> plain_;            // none: decrypted in stream_'s own copy, or in the clear
+  KeptBuffer plain_;                            // none: decrypted in stream_'s own copy, or in the clear
   std::unique_ptr<StreamDecryptor> decryptor_;  // none: the stream is in the clear
   size_t globals_end_ = 0;
   std::vector<size_t> decrypted_;  // starts of the substreams decrypted
