@@ -79,7 +79,6 @@ class FileBytes {
   std::span<const uint8_t> view_;
   std::shared_ptr<std::atomic<bool>> changed_;  // of a mapped file
   MappingWatch watch_;                          // of the mapping
-
 };
 
 }  // namespace vers::engine

@@ -66,7 +66,7 @@ void KeptBuffer::make_ready(size_t from, size_t to) {
   const size_t first = from / page * page;
   // A system that does not know the advice refuses it; the pages then come
   // as they are touched.
-  ::madvise(data_ + first, std::min(to, capacity_) - first, MADV_POPULATE_WRITE);
+  ::madvise(data_ + first, to - first, MADV_POPULATE_WRITE);
 #else
   (void)from;
   (void)to;

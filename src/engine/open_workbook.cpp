@@ -53,13 +53,8 @@ std::unique_ptr<Workbook> open_format(FileBytes file, const std::string& display
 // reader made of the zeros in place of the lost pages.
 std::unique_ptr<Workbook> open_file_bytes(FileBytes file, const std::string& display_name) {
   std::shared_ptr<const std::atomic<bool>> changed = file.change_flag();
-  std::unique_ptr<Workbook> reader;
-  try {
-    reader = open_format(std::move(file), display_name);
-  } catch (const EngineError&) {
-    if (changed && changed->load(std::memory_order_acquire)) throw_changed_while_read(display_name);
-    throw;
-  }
+  std::unique_ptr<Workbook> reader =
+      read_watched(changed.get(), display_name, [&] { return open_format(std::move(file), display_name); });
   return watch_for_changes(std::move(reader), std::move(changed), display_name);
 }
 

@@ -26,12 +26,12 @@ char* print_number(double v, char* buf) {
     // double and none of fewer digits reads back as v (it is not whole),
     // so these digits are the shortest form, and fixed is the shorter.
     const int64_t n = static_cast<int64_t>(tenths);
+    const int64_t magnitude = n < 0 ? -n : n;
     char* p = buf;
     if (n < 0) *p++ = '-';
-    const int64_t whole = (n < 0 ? -n : n) / 10;
-    p = std::to_chars(p, buf + 64, whole).ptr;
+    p = std::to_chars(p, buf + 64, magnitude / 10).ptr;
     *p++ = '.';
-    *p++ = static_cast<char>('0' + (n < 0 ? -n : n) % 10);
+    *p++ = static_cast<char>('0' + magnitude % 10);
     return p;
   } else if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e21) {
     r = std::to_chars(buf, buf + 64, v, std::chars_format::fixed, 0);

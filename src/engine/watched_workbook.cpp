@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "engine/error.h"
-
 namespace vers::engine {
 namespace {
 
@@ -17,31 +15,16 @@ class WatchedWorkbook : public Workbook {
   const std::vector<DefinedName>& defined_names() const override { return reader_->defined_names(); }
 
   std::optional<CellArea> used_area(size_t sheet) override {
-    return watched([&] { return reader_->used_area(sheet); });
+    return read_watched(changed_.get(), name_, [&] { return reader_->used_area(sheet); });
   }
   CellGrid read_area(size_t sheet, const CellArea& area) override {
-    return watched([&] { return reader_->read_area(sheet, area); });
+    return read_watched(changed_.get(), name_, [&] { return reader_->read_area(sheet, area); });
   }
   std::optional<ClippedArea> read_clipped_area(size_t sheet, const CellArea& area, uint64_t max_cells) override {
-    return watched([&] { return reader_->read_clipped_area(sheet, area, max_cells); });
+    return read_watched(changed_.get(), name_, [&] { return reader_->read_clipped_area(sheet, area, max_cells); });
   }
 
  private:
-  bool changed() const { return changed_->load(std::memory_order_acquire); }
-
-  template <typename Read>
-  auto watched(Read&& read) -> decltype(read()) {
-    if (changed()) throw_changed_while_read(name_);
-    try {
-      auto result = read();
-      if (changed()) throw_changed_while_read(name_);
-      return result;
-    } catch (const EngineError&) {
-      if (changed()) throw_changed_while_read(name_);
-      throw;
-    }
-  }
-
   std::unique_ptr<Workbook> reader_;
   std::shared_ptr<const std::atomic<bool>> changed_;
   std::string name_;
@@ -53,7 +36,6 @@ std::unique_ptr<Workbook> watch_for_changes(std::unique_ptr<Workbook> reader,
                                             std::shared_ptr<const std::atomic<bool>> changed,
                                             const std::string& display_name) {
   if (!changed) return reader;
-  if (changed->load(std::memory_order_acquire)) throw_changed_while_read(display_name);
   return std::make_unique<WatchedWorkbook>(std::move(reader), std::move(changed), display_name);
 }
 

@@ -38,6 +38,21 @@ TEST(CryptoRc4Test, EncryptsThePublishedVectors) {
   }
 }
 
+// Makes the key streams of the keys together, length bytes each, and
+// expects each to be the one its key alone gives; returns them.
+std::vector<std::vector<uint8_t>> expect_each_alone(const std::vector<std::vector<uint8_t>>& keys, size_t length) {
+  std::vector<std::vector<uint8_t>> streams(keys.size(), std::vector<uint8_t>(length, 0xAA));
+  std::vector<std::span<const uint8_t>> key_views(keys.begin(), keys.end());
+  std::vector<std::span<uint8_t>> out(streams.begin(), streams.end());
+  rc4_key_streams(key_views, out);
+  for (size_t k = 0; k < keys.size(); ++k) {
+    std::vector<uint8_t> alone(length, 0);
+    Rc4(keys[k]).apply(alone);
+    EXPECT_EQ(streams[k], alone) << "stream " << k << " of " << keys.size();
+  }
+  return streams;
+}
+
 // The key stream of the 40-bit key 0x0102030405, made beside those of other
 // keys, is the one RFC 6229 publishes, checked at several offsets; and
 // every stream made together is the one its key alone gives, whether the
@@ -59,18 +74,6 @@ TEST(CryptoRc4Test, MakesSeveralKeyStreamsAtOnce) {
         keys[k].push_back(static_cast<uint8_t>(k == 0 && key_size == 5 ? n + 1 : n * (31 + 2 * k) + 7 * k));
     return keys;
   };
-  const auto expect_each_alone = [](const std::vector<std::vector<uint8_t>>& keys, size_t length) {
-    std::vector<std::vector<uint8_t>> streams(keys.size(), std::vector<uint8_t>(length, 0xAA));
-    std::vector<std::span<const uint8_t>> key_views(keys.begin(), keys.end());
-    std::vector<std::span<uint8_t>> out(streams.begin(), streams.end());
-    rc4_key_streams(key_views, out);
-    for (size_t k = 0; k < keys.size(); ++k) {
-      std::vector<uint8_t> alone(length, 0);
-      Rc4(keys[k]).apply(alone);
-      EXPECT_EQ(streams[k], alone) << "stream " << k << " of " << keys.size();
-    }
-    return streams;
-  };
   for (const size_t count : {1, 2, 3, 4, 5, 7, 8, 9, 21}) {
     const auto streams = expect_each_alone(make_keys(count, 5), 1024);
     for (const auto& c : published) {
@@ -86,16 +89,7 @@ TEST(CryptoRc4Test, MakesSeveralKeyStreamsAtOnce) {
 // Keys of unlike lengths cannot be made in one group: each stream is still
 // its own key's.
 TEST(CryptoRc4Test, KeysOfUnlikeLengthsEachGiveTheirOwnStream) {
-  const std::vector<std::vector<uint8_t>> keys = {bytes("Key"), bytes("Wiki"), bytes("Secret")};
-  std::vector<std::vector<uint8_t>> streams(keys.size(), std::vector<uint8_t>(64, 0xAA));
-  std::vector<std::span<const uint8_t>> key_views(keys.begin(), keys.end());
-  std::vector<std::span<uint8_t>> out(streams.begin(), streams.end());
-  rc4_key_streams(key_views, out);
-  for (size_t k = 0; k < keys.size(); ++k) {
-    std::vector<uint8_t> alone(64, 0);
-    Rc4(keys[k]).apply(alone);
-    EXPECT_EQ(streams[k], alone) << k;
-  }
+  expect_each_alone({bytes("Key"), bytes("Wiki"), bytes("Secret")}, 64);
 }
 
 TEST(CryptoDigestTest, HashesThePublishedVectors) {

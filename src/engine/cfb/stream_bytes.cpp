@@ -145,7 +145,7 @@ bool StreamBytes::holds_file_pages() const { return source_ && source_->mapped_t
 
 uint8_t* StreamBytes::data() {
   if (own_) return own_.get();
-  return source_ && source_->buffer.data() ? source_->buffer.data() : nullptr;
+  return source_ ? source_->buffer.data() : nullptr;
 }
 
 StreamBytes::StreamBytes(StreamBytes&&) noexcept = default;
