@@ -13,22 +13,13 @@
 #include "engine/biff/record_types.h"
 #include "engine/biff/workbook_globals.h"
 #include "engine/cfb/little_endian.h"
-#include "engine/crypto/rc4.h"
+#include "engine/crypto/encrypted_spans.h"
+#include "engine/crypto/rc4_decryptor.h"
 #include "engine/crypto/rc4_key.h"
+#include "engine/crypto/stream_decryptor.h"
 #include "engine/crypto/xor_obfuscation.h"
 
 namespace vers::engine::crypto {
-
-// Turns the encrypted data of a record back into plain bytes.
-class StreamDecryptor {
- public:
-  virtual ~StreamDecryptor() = default;
-  // bytes start at stream_offset in the stream and belong to a record whose
-  // data is record_size bytes long.
-  virtual void decrypt(std::span<uint8_t> bytes, size_t stream_offset, size_t record_size) = 0;
-  // The records in the stream's bytes [from, to) are about to be decrypted.
-  virtual void expect(size_t /*from*/, size_t /*to*/) {}
-};
 
 namespace {
 
@@ -44,29 +35,6 @@ constexpr size_t kHeaderSize = 4;
 // when it reads the records it walks: several of the longest records.
 constexpr size_t kLongestRecord = kHeaderSize + 0xFFFF;
 constexpr size_t kReadAhead = size_t{256} << 10;
-constexpr size_t kRc4BlockSize = 1024;
-
-// Records that stay in the clear in an encrypted stream.
-bool is_never_encrypted(uint16_t type) {
-  switch (type) {
-    case biff::record::kBof:
-    case biff::record::kBofBiff2:
-    case biff::record::kBofBiff3:
-    case biff::record::kBofBiff4:
-    case biff::record::kFilePass:
-    case 0x00E1:  // INTERFACEHDR
-    case 0x0194:  // USREXCL
-    case 0x0195:  // FILELOCK
-    case 0x0196:  // RRDINFO
-    case 0x0138:  // RRDHEAD
-      return true;
-    default:
-      return false;
-  }
-}
-
-// BOUNDSHEET's first field, the stream position of its sheet, is in the clear.
-constexpr size_t kBoundSheetClearBytes = 4;
 
 // The FILEPASS record's data, read with bounds checks.
 class FilePass {
@@ -92,91 +60,24 @@ class FilePass {
   const std::string& book_;
 };
 
-// RC4: the key stream starts anew, with a key of its own, at every 1024-byte
-// block of the stream, and runs on over the bytes left in the clear.
-class Rc4Decryptor : public StreamDecryptor {
- public:
-  explicit Rc4Decryptor(Rc4KeyDerivation keys) : keys_(std::move(keys)) {}
-
-  void decrypt(std::span<uint8_t> bytes, size_t stream_offset, size_t /*record_size*/) override {
-    while (!bytes.empty()) {
-      const size_t in_block = stream_offset % kRc4BlockSize;
-      const size_t count = std::min(bytes.size(), kRc4BlockSize - in_block);
-      const uint8_t* key = key_stream(stream_offset / kRc4BlockSize) + in_block;
-      for (size_t n = 0; n < count; ++n) bytes[n] ^= key[n];
-      bytes = bytes.subspan(count);
-      stream_offset += count;
-    }
-  }
-
-  // The key streams of the blocks of the piece are made together, as many
-  // as are held at once: the more at once, the cheaper each (see
-  // rc4_key_streams).
-  void expect(size_t from, size_t to) override {
-    if (from >= to) return;
-    expected_end_ = (to - 1) / kRc4BlockSize + 1;
-    const size_t first = from / kRc4BlockSize;
-    make_key_streams(first, std::min(expected_end_, first + kMostBlocksHeld));
-  }
-
- private:
-  static constexpr size_t kMostBlocksHeld = 256;
-
-  const uint8_t* key_stream(size_t block) {
-    if (block < first_block_ || block - first_block_ >= block_count_)
-      make_key_streams(block, std::max(block + 1, std::min(expected_end_, block + kMostBlocksHeld)));
-    return streams_.data() + (block - first_block_) * kRc4BlockSize;
-  }
-
-  // Holds the key streams of the blocks [begin, end) in place of those held
-  // before, but for those among them, which are kept: pieces read one after
-  // the other share the block where one ends and the next begins.
-  void make_key_streams(size_t begin, size_t end) {
-    const size_t held_end = first_block_ + block_count_;
-    if (begin >= first_block_ && end <= held_end) return;
-    spare_.resize((end - begin) * kRc4BlockSize);
-    size_t made_from = begin;
-    if (begin >= first_block_ && begin < held_end) {
-      std::copy(streams_.begin() + ptrdiff_t((begin - first_block_) * kRc4BlockSize), streams_.end(), spare_.begin());
-      made_from = held_end;
-    }
-    const size_t count = end - made_from;
-    keys_room_.resize(count);
-    key_views_.resize(count);
-    outs_.resize(count);
-    for (size_t k = 0; k < count; ++k) {
-      key_views_[k] = keys_.block_key(static_cast<uint32_t>(made_from + k), keys_room_[k]);
-      outs_[k] = std::span<uint8_t>(spare_).subspan((made_from - begin + k) * kRc4BlockSize, kRc4BlockSize);
-    }
-    rc4_key_streams(key_views_, outs_);
-    streams_.swap(spare_);
-    first_block_ = begin;
-    block_count_ = end - begin;
-  }
-
-  Rc4KeyDerivation keys_;
-  std::vector<uint8_t> streams_;  // of the blocks [first_block_, first_block_ + block_count_)
-  size_t first_block_ = 0;
-  size_t block_count_ = 0;
-  size_t expected_end_ = 0;  // the block after the last of the piece expected
-  // Kept from one making to the next, so as not to be allocated each time.
-  std::vector<uint8_t> spare_;
-  std::vector<std::array<uint8_t, 16>> keys_room_;
-  std::vector<std::span<const uint8_t>> key_views_;
-  std::vector<std::span<uint8_t>> outs_;
-};
-
 // XOR obfuscation: a byte's place in the array is its stream offset plus the
 // length of its record's data, modulo 16.
 class XorDecryptor : public StreamDecryptor {
  public:
   explicit XorDecryptor(std::array<uint8_t, 16> array) : array_(array) {}
 
-  void decrypt(std::span<uint8_t> bytes, size_t stream_offset, size_t record_size) override {
-    size_t index = (stream_offset + record_size) % array_.size();
-    for (uint8_t& byte : bytes) {
-      byte = xor_deobfuscate(byte, array_[index]);
-      index = (index + 1) % array_.size();
+  void decrypt(std::span<const uint8_t> in, std::span<uint8_t> out, size_t from, size_t to) override {
+    to = std::min({to, in.size(), out.size()});
+    if (from >= to) return;
+    if (out.data() != in.data()) std::copy(in.begin() + from, in.begin() + to, out.begin() + from);
+    EncryptedSpans records(in, from, to);
+    RecordSpan record;
+    while (records.next(record)) {
+      size_t index = (record.encrypted + record.size) % array_.size();
+      for (size_t at = record.encrypted; at < std::min(record.end, to); ++at) {
+        out[at] = xor_deobfuscate(out[at], array_[index]);
+        index = (index + 1) % array_.size();
+      }
     }
   }
 
@@ -193,7 +94,7 @@ std::unique_ptr<StreamDecryptor> xor_decryptor(const FilePass& pass, uint16_t ve
 std::unique_ptr<StreamDecryptor> rc4_decryptor(const FilePass& pass, size_t at) {
   Rc4KeyDerivation keys = Rc4KeyDerivation::standard(kDefaultPassword, pass.take(at, 16));
   if (!keys.verifies(pass.take(at + 16, 16), pass.take(at + 32, 16))) pass.not_opened();
-  return std::make_unique<Rc4Decryptor>(std::move(keys));
+  return rc4_stream_decryptor(std::move(keys));
 }
 
 // RC4 CryptoAPI: flags, the encryption header's size, the header (flags,
@@ -225,7 +126,7 @@ std::unique_ptr<StreamDecryptor> cryptoapi_decryptor(const FilePass& pass, size_
 
   Rc4KeyDerivation keys = Rc4KeyDerivation::cryptoapi(kDefaultPassword, salt, key_bits);
   if (!keys.verifies(verifier, verifier_hash)) pass.not_opened();
-  return std::make_unique<Rc4Decryptor>(std::move(keys));
+  return rc4_stream_decryptor(std::move(keys));
 }
 
 // BIFF5's FILEPASS holds the XOR key and verifier alone; BIFF8's names the
@@ -264,34 +165,6 @@ std::unique_ptr<StreamDecryptor> open_filepass(std::span<const uint8_t> stream, 
   return decryptor_for(pass, version);
 }
 
-// Decrypts the records that start at from, a record's header, up to the
-// offset to, from in into out, which are of one size and may be the same
-// bytes: the bytes at and past to are left alone, so that ranges that do
-// not overlap are never decrypted twice. Record headers are read from in.
-// A record cut short by the end of the stream is decrypted as far as it
-// goes; the record reader reports the damage.
-void decrypt_records(std::span<const uint8_t> in, std::span<uint8_t> out, size_t from, size_t to,
-                     StreamDecryptor& decryptor) {
-  to = std::min(to, in.size());
-  if (from < to && out.data() != in.data()) std::copy(in.begin() + from, in.begin() + to, out.begin() + from);
-  if (from < to) decryptor.expect(from, to);
-  size_t position = from;
-  while (position < to && in.size() - position >= kHeaderSize) {
-    const uint16_t type = read_u16(in.data() + position);
-    const size_t size = read_u16(in.data() + position + 2);
-    const size_t data = position + kHeaderSize;
-    const size_t available = std::min(size, in.size() - data);
-    if (!is_never_encrypted(type)) {
-      const size_t clear = type == biff::record::kBoundSheet ? std::min(kBoundSheetClearBytes, available) : 0;
-      const size_t begin = data + clear;
-      const size_t end = std::min(data + available, to);
-      if (begin < end) decryptor.decrypt(out.subspan(begin, end - begin), begin, size);
-    }
-    if (available < size) break;
-    position = data + size;
-  }
-}
-
 size_t end_of(const biff::Record& record) { return record.offset + kHeaderSize + record.data.size(); }
 
 }  // namespace
@@ -301,7 +174,7 @@ void decrypt_workbook_stream(std::span<uint8_t> stream, size_t filepass_offset, 
   size_t records_start = 0;
   const std::unique_ptr<StreamDecryptor> decryptor =
       open_filepass(stream, filepass_offset, version, book, records_start);
-  decrypt_records(stream, stream, records_start, stream.size(), *decryptor);
+  decryptor->decrypt(stream, stream, records_start, stream.size());
 }
 
 WorkbookStream::WorkbookStream(cfb::StreamBytes stream, const std::string& book)
@@ -396,7 +269,7 @@ std::span<const uint8_t> WorkbookStream::globals() const { return bytes().first(
 void WorkbookStream::decrypt(size_t from, size_t to) {
   load(from, to);
   plain_.make_ready(from, to);
-  decrypt_records(stream_.bytes(), plain(), from, to, *decryptor_);
+  decryptor_->decrypt(stream_.bytes(), plain(), from, to);
 }
 
 void WorkbookStream::prepare_strings(size_t record) {

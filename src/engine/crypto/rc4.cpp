@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace vers::engine::crypto {
 
@@ -70,21 +69,17 @@ void four_key_streams(const std::span<const uint8_t>* keys, const std::span<uint
 }
 
 // The four streams from first on; when fewer are left, the first key again
-// fills the idle places, written to scratch.
+// fills the idle places, written to the first's out as well: the same
+// bytes, lane by lane, so nothing is allocated for them.
 void group_of_four(std::span<const std::span<const uint8_t>> keys, std::span<const std::span<uint8_t>> out,
                    size_t first) {
   constexpr size_t N = 4;
   const size_t count = std::min(N, keys.size() - first);
-  if (count == N) {
-    four_key_streams(keys.data() + first, out.data() + first);
-    return;
-  }
   std::array<std::span<const uint8_t>, N> group_keys;
   std::array<std::span<uint8_t>, N> group_out;
-  std::vector<uint8_t> scratch(out[first].size());
   for (size_t k = 0; k < N; ++k) {
-    group_keys[k] = k < count ? keys[first + k] : keys[first];
-    group_out[k] = k < count ? out[first + k] : std::span<uint8_t>(scratch);
+    group_keys[k] = keys[first + (k < count ? k : 0)];
+    group_out[k] = out[first + (k < count ? k : 0)];
   }
   four_key_streams(group_keys.data(), group_out.data());
 }
