@@ -36,6 +36,10 @@ constexpr size_t kHeaderSize = 4;
 constexpr size_t kLongestRecord = kHeaderSize + 0xFFFF;
 constexpr size_t kReadAhead = size_t{256} << 10;
 
+// Records of the shared string table whose decryption is started ahead of
+// the one a text is looked for in.
+constexpr size_t kStringsAhead = 2;
+
 // The FILEPASS record's data, read with bounds checks.
 class FilePass {
  public:
@@ -224,6 +228,7 @@ WorkbookStream::WorkbookStream(cfb::StreamBytes stream, const std::string& book)
   }
   globals_end_ = at;
   strings_prepared_.assign(held_strings_.size(), false);
+  strings_expected_.assign(held_strings_.size(), false);
   if (!filepass) return;
   size_t records_start = 0;
   decryptor_ = open_filepass(bytes, *filepass, version, book, records_start);
@@ -275,8 +280,17 @@ void WorkbookStream::decrypt(size_t from, size_t to) {
 void WorkbookStream::prepare_strings(size_t record) {
   if (record >= held_strings_.size() || strings_prepared_[record]) return;
   const biff::Record& held = held_strings_[record];
-  if (strings_encrypted_) decrypt(held.offset, end_of(held));
-  else load(held.offset, end_of(held));
+  if (strings_encrypted_) {
+    // The records after this one are likely asked for next.
+    const size_t ahead = std::min(held_strings_.size(), record + 1 + kStringsAhead);
+    if (ahead > record + 1 && !strings_expected_[ahead - 1]) {
+      decryptor_->expect(held_strings_[record + 1].offset, end_of(held_strings_[ahead - 1]));
+      std::fill(strings_expected_.begin() + ptrdiff_t(record + 1), strings_expected_.begin() + ptrdiff_t(ahead), true);
+    }
+    decrypt(held.offset, end_of(held));
+  } else {
+    load(held.offset, end_of(held));
+  }
   strings_prepared_[record] = true;
 }
 
@@ -291,6 +305,7 @@ std::span<const uint8_t> WorkbookStream::substream(size_t start, const std::vect
   } else if (std::find(decrypted_.begin(), decrypted_.end(), start) == decrypted_.end()) {
     // Never into the globals, decrypted already: the pieces decrypted
     // never overlap.
+    decryptor_->expect(std::max(start, globals_end_), end);
     decrypt(std::max(start, globals_end_), end);
     decrypted_.push_back(start);
   }

@@ -49,6 +49,11 @@ class StreamDecryptor;
 // before left, which the search for texts never reads. The file's pages
 // are only read: writing to a private mapping copies each page it touches,
 // at every open.
+//
+// The decryptor is told of each sheet's substream before it decrypts it,
+// and of the string table's next records whenever a text is looked for in
+// a record, so that a second core makes their key streams meanwhile (see
+// KeyStreamJob): texts are mostly looked for in the order of the table.
 class WorkbookStream {
  public:
   // Throws EngineError as decrypt_workbook_stream does, when the stream
@@ -97,6 +102,7 @@ class WorkbookStream {
   std::vector<biff::Record> held_strings_;
   bool strings_encrypted_ = false;      // the held records are to be decrypted, not only read
   std::vector<bool> strings_prepared_;  // by held record
+  std::vector<bool> strings_expected_;  // the decryptor was told of it ahead
 };
 
 }  // namespace vers::engine::crypto

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <memory>
 #include <utility>
 
 #include "engine/crypto/encrypted_spans.h"
+#include "engine/crypto/key_stream_job.h"
 #include "engine/crypto/rc4.h"
 
 namespace vers::engine::crypto {
@@ -15,10 +18,28 @@ constexpr size_t kBlockSize = 1024;
 // cost about half of four made one after the other (see rc4_key_streams),
 // and only the last few of a range may be left to be made alone.
 constexpr size_t kBlocksAtOnce = 16;
+// Blocks made ahead are held in jobs of at most this many blocks, and at
+// most kJobsHeld jobs at once: the memory stays bounded however long the
+// piece expected, and a long piece gets its next job as the reader nears
+// the end of the last one.
+constexpr size_t kJobBlocks = 256;
+constexpr size_t kJobsHeld = 4;
 
 class Rc4Decryptor : public StreamDecryptor {
  public:
   explicit Rc4Decryptor(Rc4KeyDerivation keys) : keys_(std::move(keys)) {}
+
+  // The blocks of [from, to) not held yet are handed to the helper thread
+  // (see KeyStreamJob), as far as one job holds.
+  void expect(size_t from, size_t to) override {
+    if (from >= to) return;
+    size_t first = from / kBlockSize;
+    const size_t end = (to - 1) / kBlockSize + 1;
+    for (const auto& job : jobs_)
+      if (first >= job->first() && first < job->end()) first = job->end();
+    expected_end_ = end;
+    if (first < end) start_job(first);
+  }
 
   // A few blocks at a time: their key streams are made, zeroed over the
   // bytes in the clear, and XORed into the data, which copies those bytes
@@ -42,26 +63,49 @@ class Rc4Decryptor : public StreamDecryptor {
   }
 
  private:
-  // The key streams of the blocks [first, last) into streams_. The last
-  // block's is kept: pieces decrypted one after the other share the block
-  // where one ends and the next begins.
+  // The key streams of the blocks [first, last) into streams_: those
+  // made ahead are taken from their job, the others made here, together.
+  // The last block's is kept: pieces decrypted one after the other share
+  // the block where one ends and the next begins.
   void make_key_streams(size_t first, size_t last) {
-    size_t made_from = first;
-    if (kept_block_ == first) {
-      std::copy(kept_.begin(), kept_.end(), streams_.begin());
-      ++made_from;
-    }
-    const size_t count = last - made_from;
-    for (size_t k = 0; k < count; ++k) {
-      key_views_[k] = keys_.block_key(static_cast<uint32_t>(made_from + k), keys_room_[k]);
-      outs_[k] = std::span<uint8_t>(streams_).subspan((made_from - first + k) * kBlockSize, kBlockSize);
+    size_t count = 0;  // made here
+    for (size_t block = first; block < last; ++block) {
+      const std::span<uint8_t> out = std::span<uint8_t>(streams_).subspan((block - first) * kBlockSize, kBlockSize);
+      if (block == kept_block_) {
+        std::copy(kept_.begin(), kept_.end(), out.begin());
+      } else if (!take_made_ahead(block, out)) {
+        key_views_[count] = keys_.block_key(static_cast<uint32_t>(block), keys_room_[count]);
+        outs_[count++] = out;
+      }
     }
     rc4_key_streams(std::span(key_views_).first(count), std::span(outs_).first(count));
-    if (last > made_from) {
-      const auto last_stream = streams_.begin() + ptrdiff_t((last - 1 - first) * kBlockSize);
-      std::copy(last_stream, last_stream + kBlockSize, kept_.begin());
-      kept_block_ = last - 1;
-    }
+    const auto last_stream = streams_.begin() + ptrdiff_t((last - 1 - first) * kBlockSize);
+    std::copy(last_stream, last_stream + kBlockSize, kept_.begin());
+    kept_block_ = last - 1;
+  }
+
+  // Copies the block's key stream from the job that holds it; false when
+  // none does (or its maker is held up). A job is let go once its last
+  // block is taken; nearing the end of the last job, the next is started
+  // when the piece expected goes on.
+  bool take_made_ahead(size_t block, std::span<uint8_t> out) {
+    const auto holds = [block](const std::unique_ptr<KeyStreamJob>& job) {
+      return block >= job->first() && block < job->end();
+    };
+    const auto found = std::find_if(jobs_.begin(), jobs_.end(), holds);
+    if (found == jobs_.end()) return false;
+    const uint8_t* made = (*found)->block(block);
+    if (made) std::copy(made, made + kBlockSize, out.begin());
+    const bool newest = found + 1 == jobs_.end();
+    const size_t job_end = (*found)->end();
+    if (block + 1 == job_end) jobs_.erase(found);
+    if (newest && job_end < expected_end_ && block + kJobBlocks / 4 >= job_end) start_job(job_end);
+    return made != nullptr;
+  }
+
+  void start_job(size_t first) {
+    if (jobs_.size() == kJobsHeld) jobs_.pop_front();
+    jobs_.push_back(std::make_unique<KeyStreamJob>(keys_, first, std::min(kJobBlocks, expected_end_ - first)));
   }
 
   Rc4KeyDerivation keys_;
@@ -71,6 +115,9 @@ class Rc4Decryptor : public StreamDecryptor {
   std::array<std::array<uint8_t, 16>, kBlocksAtOnce> keys_room_{};
   std::array<std::span<const uint8_t>, kBlocksAtOnce> key_views_;
   std::array<std::span<uint8_t>, kBlocksAtOnce> outs_;
+  size_t expected_end_ = 0;  // the block after the last expected
+  // After keys_, which they use: they go first.
+  std::deque<std::unique_ptr<KeyStreamJob>> jobs_;
 };
 
 }  // namespace

@@ -20,6 +20,10 @@ class StreamDecryptor {
   // as they are. A record cut short by the end of the stream is decrypted
   // as far as it goes; the record reader reports the damage.
   virtual void decrypt(std::span<const uint8_t> in, std::span<uint8_t> out, size_t from, size_t to) = 0;
+
+  // The bytes [from, to) are to be decrypted soon, likely in that order: a
+  // decryptor may start on what they need, on another core.
+  virtual void expect(size_t /*from*/, size_t /*to*/) {}
 };
 
 }  // namespace vers::engine::crypto
