@@ -79,41 +79,6 @@ TEST(BiffRecordCursor, ATextCutShortIsTruncated) {
   }
 }
 
-// A stop before a record ends every read there as the end of the records
-// would, whether a text, a number or a skip reaches it; the records' own
-// end is still where it was. Lifted, the same reads go through.
-TEST(BiffRecordCursor, ReadsStopBeforeTheRecordAskedFor) {
-  const std::vector<Bytes> pieces{{4, 0, 0x00, 'a', 'b'}, {0x00, 'c', 'd', 7}, {0, 0x2A}};
-  std::vector<std::span<const uint8_t>> fragments(pieces.begin(), pieces.end());
-  RecordCursor cursor;
-  cursor.start(std::move(fragments));
-  const RecordCursor::Position start = cursor.position();
-  std::string out;
-  for (const size_t stop : {size_t{1}, size_t{2}}) {
-    cursor.seek(start);
-    cursor.stop_before(stop);
-    if (stop == 1) {
-      EXPECT_THROW(cursor.read_unicode_string(true, out), RecordCursor::Truncated);
-      cursor.seek(start);
-      EXPECT_THROW(cursor.skip_unicode_string(true), RecordCursor::Truncated);
-      cursor.seek(start);
-      EXPECT_THROW(cursor.skip(6), RecordCursor::Truncated);
-    } else {
-      out.clear();
-      cursor.read_unicode_string(true, out);
-      EXPECT_EQ(out, "abcd");
-      EXPECT_THROW(cursor.u16(), RecordCursor::Truncated);  // 7 and the 0 past the stop
-    }
-    EXPECT_FALSE(cursor.at_end());
-  }
-  cursor.read_all();
-  cursor.seek(start);
-  cursor.skip_unicode_string(true);
-  EXPECT_EQ(cursor.u16(), 7u);
-  EXPECT_EQ(cursor.u8(), 0x2A);
-  EXPECT_TRUE(cursor.at_end());
-}
-
 TEST(BiffRecordCursor, DecodesEightBitTextInItsCodePage) {
   const Bytes data{0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2};  // "Привет" in windows-1251
   RecordCursor cursor;

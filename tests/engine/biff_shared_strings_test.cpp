@@ -7,14 +7,6 @@
 #include <string>
 #include <vector>
 
-#if __has_include(<sanitizer/asan_interface.h>)
-#include <sanitizer/asan_interface.h>
-#endif
-#ifndef ASAN_POISON_MEMORY_REGION
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#endif
-
 #include "engine/biff/record_types.h"
 #include "engine/biff/shared_strings.h"
 #include "engine/error.h"
@@ -177,27 +169,18 @@ TEST(BiffSharedStrings, CountsCutOffAreFoundWhenTheTableIsTakenIn) {
 }
 
 // Records that are not readable until prepared, as those of an encrypted
-// table: each holds filler until the table asks for it. Under the address
-// sanitizer a record is poisoned until then, so that any read of it fails
-// the test: the table must never read a record it has not prepared.
+// table: each holds filler until the table asks for it.
 class PreparedRecords {
  public:
   PreparedRecords(const std::vector<Bytes>& records, uint8_t filler)
       : content_(records), records_(as_records(records)), prepared_(records.size(), false) {
     for (const Bytes& data : records) shown_.emplace_back(data.size(), filler);
-    for (size_t i = 0; i < records_.size(); ++i) {
-      records_[i].data = shown_[i];
-      ASAN_POISON_MEMORY_REGION(shown_[i].data(), shown_[i].size());
-    }
-  }
-  ~PreparedRecords() {
-    for (Bytes& data : shown_) ASAN_UNPOISON_MEMORY_REGION(data.data(), data.size());
+    for (size_t i = 0; i < records_.size(); ++i) records_[i].data = shown_[i];
   }
 
   void take_in(SharedStrings& strings) {
     strings.read(records_, "книга.xls", [this](size_t record) {
       EXPECT_FALSE(prepared_[record]) << "record " << record << " prepared twice";
-      ASAN_UNPOISON_MEMORY_REGION(shown_[record].data(), shown_[record].size());
       std::copy(content_[record].begin(), content_[record].end(), shown_[record].begin());  // the views stay valid
       prepared_[record] = true;
     });

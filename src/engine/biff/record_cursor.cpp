@@ -75,7 +75,6 @@ void RecordCursor::start(const Record& first, RecordReader& reader) {
     fragments_.push_back(continued.data);
   index_ = 0;
   pos_ = 0;
-  readable_ = SIZE_MAX;
 }
 
 void RecordCursor::start(std::vector<std::span<const uint8_t>> fragments) {
@@ -85,7 +84,6 @@ void RecordCursor::start(std::vector<std::span<const uint8_t>> fragments) {
   offset_ = 0;
   index_ = 0;
   pos_ = 0;
-  readable_ = SIZE_MAX;
 }
 
 bool RecordCursor::at_end() const {
@@ -102,7 +100,7 @@ size_t RecordCursor::remaining() const {
 }
 
 bool RecordCursor::next_fragment() {
-  if (index_ + 1 >= fragments_.size() || index_ + 1 >= readable_) return false;
+  if (index_ + 1 >= fragments_.size()) return false;
   ++index_;
   pos_ = 0;
   return true;

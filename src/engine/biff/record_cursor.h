@@ -32,13 +32,6 @@ class RecordCursor {
   // Starts on the given pieces of data (tests build these by hand).
   void start(std::vector<std::span<const uint8_t>> fragments);
 
-  // Reading stops before the record of that number, as at the end of the
-  // last: a record past it may not be readable yet. The place must be
-  // before it. start() lifts the stop.
-  void stop_before(size_t fragment) { readable_ = fragment; }
-  void read_all() { readable_ = SIZE_MAX; }
-
-  // Whether no byte is left in all the records, readable or not.
   bool at_end() const;
   Position position() const { return {uint32_t(index_), uint32_t(pos_)}; }
   // Returns to a place that position() gave on the same records.
@@ -88,7 +81,6 @@ class RecordCursor {
   std::vector<std::span<const uint8_t>> fragments_;
   size_t index_ = 0;
   size_t pos_ = 0;
-  size_t readable_ = SIZE_MAX;  // records before this one are readable
   uint16_t type_ = 0;
   size_t offset_ = 0;
   std::vector<uint8_t> scratch_;

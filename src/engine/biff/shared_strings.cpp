@@ -177,32 +177,32 @@ bool SharedStrings::walk_bucket(size_t bucket) const {
   return true;
 }
 
-// Runs step, which reads forward from the place from, over the prepared
-// records alone: reaching the first record not prepared, it stops as at
-// the end, and runs again once that record is prepared. Records are only
-// ever added to those prepared, so this ends, having prepared no record
-// past the one the step ends in. The records not prepared are never read:
-// they hold no bytes of the workbook yet.
+// Runs step, which reads forward from the place from, until every byte it
+// read was readable. Reading in order, it can only have been misled once it
+// reached into the first record not yet prepared (or ran past the last
+// record while some were not prepared): that one is prepared and it runs
+// again. Records are only ever added to those prepared, so this ends,
+// having prepared no record past the one the cursor stops in.
 template <typename Step>
 void SharedStrings::read_prepared(Position from, Step&& step) const {
   for (;;) {
-    size_t unprepared = from.fragment;
-    while (unprepared < prepared_.size() && prepared_[unprepared]) ++unprepared;
-    if (unprepared == from.fragment) {
-      prepare(unprepared);
-      continue;
-    }
     cursor_.seek(from);
-    cursor_.stop_before(unprepared);
+    size_t last = 0;  // the last record step read from
+    bool cut_off = false;
     try {
       step();
-      cursor_.read_all();
-      return;
+      last = cursor_.position().fragment;
     } catch (const RecordCursor::Truncated&) {
-      cursor_.read_all();
-      if (unprepared == prepared_.size()) throw;
-      prepare(unprepared);
+      last = prepared_.size() - 1;
+      cut_off = true;
     }
+    size_t record = from.fragment;
+    while (record <= last && prepared_[record]) ++record;
+    if (record > last) {
+      if (cut_off) throw RecordCursor::Truncated{};
+      return;
+    }
+    prepare(record);
   }
 }
 

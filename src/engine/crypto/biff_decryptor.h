@@ -46,9 +46,9 @@ class StreamDecryptor;
 // decrypted into a buffer kept from one workbook to the next (KeptBuffer),
 // whose pages are there already. Of that buffer only the pieces decrypted
 // are read as the workbook's: the rest holds zeros or what the workbook
-// before left, which the search for texts never reads. The file's pages
-// are only read: writing to a private mapping copies each page it touches,
-// at every open.
+// before left, at which the search for texts may glance before it prepares
+// a record, and then reads again. The file's pages are only read: writing
+// to a private mapping copies each page it touches, at every open.
 //
 // The decryptor is told of each sheet's substream before it decrypts it,
 // and of the string table's next records whenever a text is looked for in
@@ -77,8 +77,7 @@ class WorkbookStream {
   // Empty when nothing waits.
   const std::vector<biff::Record>& held_strings() const { return held_strings_; }
 
-  // Reads, or decrypts, once, the held record of that number. Until then
-  // its bytes are not the workbook's.
+  // Reads, or decrypts, once, the held record of that number.
   void prepare_strings(size_t record);
 
   // The stream up to the end of the substream that starts at start, which
