@@ -114,7 +114,7 @@ TEST(CryptoRc4DecryptorTest, DecryptsAnyPieceOfTheStreamFromARecordOn) {
 }
 
 // A piece longer than the helper takes on at once is made a job after the
-// other as the reader goes; told of it again halfway, nothing changes.
+// other as the reader goes, even when told of other pieces meanwhile.
 TEST(CryptoRc4DecryptorTest, ALongPieceToldAheadDecryptsWhole) {
   const uint8_t salt[16] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3};
   const Rc4KeyDerivation key = Rc4KeyDerivation::standard(u"VelvetSweatshop", salt);
@@ -125,7 +125,7 @@ TEST(CryptoRc4DecryptorTest, ALongPieceToldAheadDecryptsWhole) {
   std::vector<uint8_t> out(encrypted.size(), 0xEE);
   decryptor->expect(0, encrypted.size());
   decryptor->decrypt(encrypted, out, 0, middle);
-  decryptor->expect(middle, encrypted.size());
+  decryptor->expect(s.record_starts.back(), encrypted.size());
   decryptor->decrypt(encrypted, out, middle, encrypted.size());
   EXPECT_EQ(out, s.plain);
 }

@@ -19,9 +19,9 @@ constexpr size_t kBlockSize = 1024;
 // and only the last few of a range may be left to be made alone.
 constexpr size_t kBlocksAtOnce = 16;
 // Blocks made ahead are held in jobs of at most this many blocks, and at
-// most kJobsHeld jobs at once: the memory stays bounded however long the
-// piece expected, and a long piece gets its next job as the reader nears
-// the end of the last one.
+// most kJobsHeld jobs at once: the memory stays bounded (1 MB) however long
+// the pieces expected, and a long piece gets its next job as the reader
+// nears the end of the last one.
 constexpr size_t kJobBlocks = 256;
 constexpr size_t kJobsHeld = 4;
 
@@ -35,10 +35,9 @@ class Rc4Decryptor : public StreamDecryptor {
     if (from >= to) return;
     size_t first = from / kBlockSize;
     const size_t end = (to - 1) / kBlockSize + 1;
-    for (const auto& job : jobs_)
-      if (first >= job->first() && first < job->end()) first = job->end();
-    expected_end_ = end;
-    if (first < end) start_job(first);
+    for (const Job& job : jobs_)
+      if (first >= job.made->first() && first < job.made->end()) first = job.made->end();
+    if (first < end) start_job(first, end);
   }
 
   // A few blocks at a time: their key streams are made, zeroed over the
@@ -86,27 +85,36 @@ class Rc4Decryptor : public StreamDecryptor {
 
   // Copies the block's key stream from the job that holds it; false when
   // none does (or its maker is held up). A job is let go once its last
-  // block is taken; nearing the end of the last job, the next is started
-  // when the piece expected goes on.
+  // block is taken; nearing its end, the next job of the piece expected is
+  // started, when the piece goes on.
   bool take_made_ahead(size_t block, std::span<uint8_t> out) {
-    const auto holds = [block](const std::unique_ptr<KeyStreamJob>& job) {
-      return block >= job->first() && block < job->end();
-    };
+    const auto holds = [block](const Job& job) { return block >= job.made->first() && block < job.made->end(); };
     const auto found = std::find_if(jobs_.begin(), jobs_.end(), holds);
     if (found == jobs_.end()) return false;
-    const uint8_t* made = (*found)->block(block);
+    const uint8_t* made = found->made->block(block);
     if (made) std::copy(made, made + kBlockSize, out.begin());
-    const bool newest = found + 1 == jobs_.end();
-    const size_t job_end = (*found)->end();
+    const size_t job_end = found->made->end();
+    const size_t piece_end = found->piece_end;
+    const bool next_started = std::any_of(jobs_.begin(), jobs_.end(), [job_end](const Job& job) {
+      return job.made->first() == job_end;
+    });
     if (block + 1 == job_end) jobs_.erase(found);
-    if (newest && job_end < expected_end_ && block + kJobBlocks / 4 >= job_end) start_job(job_end);
+    if (job_end < piece_end && block + kJobBlocks / 4 >= job_end && !next_started) start_job(job_end, piece_end);
     return made != nullptr;
   }
 
-  void start_job(size_t first) {
+  // A job of the blocks from first on, up to piece_end or as many as a job
+  // holds; the oldest job goes when too many are held.
+  void start_job(size_t first, size_t piece_end) {
     if (jobs_.size() == kJobsHeld) jobs_.pop_front();
-    jobs_.push_back(std::make_unique<KeyStreamJob>(keys_, first, std::min(kJobBlocks, expected_end_ - first)));
+    const size_t count = std::min(kJobBlocks, piece_end - first);
+    jobs_.push_back(Job{std::make_unique<KeyStreamJob>(keys_, first, count), piece_end});
   }
+
+  struct Job {
+    std::unique_ptr<KeyStreamJob> made;
+    size_t piece_end;  // the block after the piece expected, which may take several jobs
+  };
 
   Rc4KeyDerivation keys_;
   std::array<uint8_t, kBlocksAtOnce * kBlockSize> streams_{};
@@ -115,9 +123,8 @@ class Rc4Decryptor : public StreamDecryptor {
   std::array<std::array<uint8_t, 16>, kBlocksAtOnce> keys_room_{};
   std::array<std::span<const uint8_t>, kBlocksAtOnce> key_views_;
   std::array<std::span<uint8_t>, kBlocksAtOnce> outs_;
-  size_t expected_end_ = 0;  // the block after the last expected
   // After keys_, which they use: they go first.
-  std::deque<std::unique_ptr<KeyStreamJob>> jobs_;
+  std::deque<Job> jobs_;
 };
 
 }  // namespace
