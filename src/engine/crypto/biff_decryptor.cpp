@@ -37,8 +37,9 @@ constexpr size_t kLongestRecord = kHeaderSize + 0xFFFF;
 constexpr size_t kReadAhead = size_t{256} << 10;
 
 // Records of the shared string table whose decryption is started ahead of
-// the one a text is looked for in.
-constexpr size_t kStringsAhead = 2;
+// the one a text is looked for in: enough for the helper core to stay
+// ahead of the reader without watching for work in between.
+constexpr size_t kStringsAhead = 8;
 
 // The FILEPASS record's data, read with bounds checks.
 class FilePass {
@@ -281,11 +282,14 @@ void WorkbookStream::prepare_strings(size_t record) {
   if (record >= held_strings_.size() || strings_prepared_[record]) return;
   const biff::Record& held = held_strings_[record];
   if (strings_encrypted_) {
-    // The records after this one are likely asked for next.
+    // The records after this one are likely asked for next: once fewer
+    // than half of those ahead are expected, the rest are, in one piece.
     const size_t ahead = std::min(held_strings_.size(), record + 1 + kStringsAhead);
-    if (ahead > record + 1 && !strings_expected_[ahead - 1]) {
-      decryptor_->expect(held_strings_[record + 1].offset, end_of(held_strings_[ahead - 1]));
-      std::fill(strings_expected_.begin() + ptrdiff_t(record + 1), strings_expected_.begin() + ptrdiff_t(ahead), true);
+    size_t first = record + 1;
+    while (first < ahead && strings_expected_[first]) ++first;
+    if (first < ahead && first <= record + kStringsAhead / 2) {
+      decryptor_->expect(held_strings_[first].offset, end_of(held_strings_[ahead - 1]));
+      std::fill(strings_expected_.begin() + ptrdiff_t(first), strings_expected_.begin() + ptrdiff_t(ahead), true);
     }
     decrypt(held.offset, end_of(held));
   } else {

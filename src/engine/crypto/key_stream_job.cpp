@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 // the other as texts are read): after one, the helper watches for the next
 // for a while rather than sleeping, since waking a sleeping thread can take
 // longer than a job.
-constexpr auto kWatchForJobs = std::chrono::microseconds(300);
+constexpr auto kWatchForJobs = std::chrono::microseconds(20);
 // How long the reader waits for the group the helper is at before it makes
 // the block itself: a group takes a few microseconds.
 constexpr auto kWaitForGroup = std::chrono::microseconds(30);
