@@ -282,15 +282,17 @@ void WorkbookStream::prepare_strings(size_t record) {
   if (record >= held_strings_.size() || strings_prepared_[record]) return;
   const biff::Record& held = held_strings_[record];
   if (strings_encrypted_) {
-    // The records after this one are likely asked for next: once fewer
-    // than half of those ahead are expected, the rest are, in one piece.
+    // Asked for right after the record before it, the records after this
+    // one are likely asked for next: once fewer than half of those ahead
+    // are expected, the rest are, in one piece.
     const size_t ahead = std::min(held_strings_.size(), record + 1 + kStringsAhead);
     size_t first = record + 1;
     while (first < ahead && strings_expected_[first]) ++first;
-    if (first < ahead && first <= record + kStringsAhead / 2) {
+    if (record == last_strings_ + 1 && first < ahead && first <= record + kStringsAhead / 2) {
       decryptor_->expect(held_strings_[first].offset, end_of(held_strings_[ahead - 1]));
       std::fill(strings_expected_.begin() + ptrdiff_t(first), strings_expected_.begin() + ptrdiff_t(ahead), true);
     }
+    last_strings_ = record;
     decrypt(held.offset, end_of(held));
   } else {
     load(held.offset, end_of(held));

@@ -51,9 +51,9 @@ class StreamDecryptor;
 // to a private mapping copies each page it touches, at every open.
 //
 // The decryptor is told of each sheet's substream before it decrypts it,
-// and of the string table's next records whenever a text is looked for in
-// a record, so that a second core makes their key streams meanwhile (see
-// KeyStreamJob): texts are mostly looked for in the order of the table.
+// and of the string table's next records when texts are looked for in one
+// record after the other, so that a second core makes their key streams
+// meanwhile (see KeyStreamJob).
 class WorkbookStream {
  public:
   // Throws EngineError as decrypt_workbook_stream does, when the stream
@@ -102,6 +102,7 @@ class WorkbookStream {
   bool strings_encrypted_ = false;      // the held records are to be decrypted, not only read
   std::vector<bool> strings_prepared_;  // by held record
   std::vector<bool> strings_expected_;  // the decryptor was told of it ahead
+  size_t last_strings_ = SIZE_MAX - 1;  // the held record prepared last
 };
 
 }  // namespace vers::engine::crypto
