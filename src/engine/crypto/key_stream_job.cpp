@@ -162,7 +162,7 @@ KeyStreamJob::KeyStreamJob(const Rc4KeyDerivation& keys, size_t first, size_t co
       first_(first),
       count_(count),
       groups_((count + kGroup - 1) / kGroup),
-      streams_(count * kBlockSize),
+      streams_(new uint8_t[count * kBlockSize]),
       made_(new std::atomic<bool>[groups_]) {
   for (size_t g = 0; g < groups_; ++g) made_[g].store(false, std::memory_order_relaxed);
   if (count > 0) helper_ = KeyStreamHelper::get();
@@ -188,7 +188,7 @@ const uint8_t* KeyStreamJob::block(size_t block) {
     // The helper is at this group.
     if (!watch(made, kWaitForGroup)) return nullptr;
   }
-  return streams_.data() + (block - first_) * kBlockSize;
+  return streams_.get() + (block - first_) * kBlockSize;
 }
 
 bool KeyStreamJob::make_next_group() {
@@ -206,7 +206,7 @@ void KeyStreamJob::make_group(size_t group) {
   std::array<std::span<uint8_t>, kGroup> outs;
   for (size_t k = 0; k < count; ++k) {
     keys[k] = keys_.block_key(static_cast<uint32_t>(first_ + begin + k), rooms[k]);
-    outs[k] = std::span<uint8_t>(streams_).subspan((begin + k) * kBlockSize, kBlockSize);
+    outs[k] = std::span<uint8_t>(streams_.get() + (begin + k) * kBlockSize, kBlockSize);
   }
   rc4_key_streams(std::span(keys).first(count), std::span(outs).first(count));
   made_[group].store(true, std::memory_order_release);

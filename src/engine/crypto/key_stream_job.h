@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "engine/crypto/rc4_key.h"
 
@@ -54,7 +53,7 @@ class KeyStreamJob {
   size_t first_;
   size_t count_;
   size_t groups_;
-  std::vector<uint8_t> streams_;
+  std::unique_ptr<uint8_t[]> streams_;  // not cleared: every byte is made before it is read
   std::unique_ptr<std::atomic<bool>[]> made_;  // by group
   std::atomic<size_t> next_group_{0};          // the first group nobody has begun
   KeyStreamHelper* helper_ = nullptr;          // none: no helper thread
