@@ -24,20 +24,24 @@ constexpr size_t kBlocksAtOnce = 16;
 // nears the end of the last one.
 constexpr size_t kJobBlocks = 256;
 constexpr size_t kJobsHeld = 4;
+// Fewer blocks than this are made by the reader alone: starting the helper
+// thread, and ending the process with it, costs a small workbook more than
+// its whole decryption.
+constexpr size_t kWorthAHelper = 32;
 
 class Rc4Decryptor : public StreamDecryptor {
  public:
   explicit Rc4Decryptor(Rc4KeyDerivation keys) : keys_(std::move(keys)) {}
 
   // The blocks of [from, to) not held yet are handed to the helper thread
-  // (see KeyStreamJob), as far as one job holds.
+  // (see KeyStreamJob), as far as one job holds, when they are worth it.
   void expect(size_t from, size_t to) override {
     if (from >= to) return;
     size_t first = from / kBlockSize;
     const size_t end = (to - 1) / kBlockSize + 1;
     for (const Job& job : jobs_)
       if (first >= job.made->first() && first < job.made->end()) first = job.made->end();
-    if (first < end) start_job(first, end);
+    if (first < end && end - first >= kWorthAHelper) start_job(first, end);
   }
 
   // A few blocks at a time: their key streams are made, zeroed over the
