@@ -76,7 +76,13 @@ void EncryptedSpans::clear_in(size_t begin, size_t end, uint8_t* mask) {
         return;
       }
     }
-    clear(current_.header, current_.encrypted);
+    // Most records are cells: a header alone in the clear, all in the range.
+    if (current_.encrypted == current_.header + kHeaderSize && current_.header >= begin &&
+        current_.encrypted <= end) {
+      std::memset(mask + (current_.header - begin), 0, kHeaderSize);
+    } else {
+      clear(current_.header, current_.encrypted);
+    }
     if (current_.end > end) return;  // it runs on into the next range
     has_current_ = false;
   }
