@@ -11,7 +11,7 @@
 namespace vers::engine::crypto {
 namespace {
 
-constexpr size_t kBlock = KeyStreamJob::kBlockSize;
+constexpr size_t kBlock = kRc4BlockSize;
 
 Rc4KeyDerivation test_keys() {
   const uint8_t salt[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};

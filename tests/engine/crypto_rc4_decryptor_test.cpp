@@ -31,7 +31,8 @@ SyntheticStream make_stream(size_t size, uint32_t seed) {
     const uint16_t type = types[random() % std::size(types)];
     // Mostly short records, as cells are; now and then one that crosses
     // several blocks.
-    const size_t length = std::min<size_t>(random() % 8 == 0 ? random() % 5000 : random() % 40, size - s.plain.size() - 4);
+    const size_t wanted = random() % 8 == 0 ? random() % 5000 : random() % 40;
+    const size_t length = std::min<size_t>(wanted, size - s.plain.size() - 4);
     s.record_starts.push_back(s.plain.size());
     s.plain.insert(s.plain.end(), {uint8_t(type), uint8_t(type >> 8), uint8_t(length), uint8_t(length >> 8)});
     s.encrypted.insert(s.encrypted.end(), 4, false);

@@ -12,7 +12,6 @@
 #include <mutex>
 #include <span>
 
-#include "engine/crypto/rc4.h"
 
 namespace vers::engine::crypto {
 namespace {
@@ -162,7 +161,7 @@ KeyStreamJob::KeyStreamJob(const Rc4KeyDerivation& keys, size_t first, size_t co
       first_(first),
       count_(count),
       groups_((count + kGroup - 1) / kGroup),
-      streams_(new uint8_t[count * kBlockSize]),
+      streams_(new uint8_t[count * kRc4BlockSize]),
       made_(new std::atomic<bool>[groups_]) {
   for (size_t g = 0; g < groups_; ++g) made_[g].store(false, std::memory_order_relaxed);
   if (count > 0) helper_ = KeyStreamHelper::get();
@@ -188,7 +187,7 @@ const uint8_t* KeyStreamJob::block(size_t block) {
     // The helper is at this group.
     if (!watch(made, kWaitForGroup)) return nullptr;
   }
-  return streams_.get() + (block - first_) * kBlockSize;
+  return streams_.get() + (block - first_) * kRc4BlockSize;
 }
 
 bool KeyStreamJob::make_next_group() {
@@ -201,14 +200,13 @@ bool KeyStreamJob::make_next_group() {
 void KeyStreamJob::make_group(size_t group) {
   const size_t begin = group * kGroup;
   const size_t count = std::min(kGroup, count_ - begin);
-  std::array<std::array<uint8_t, 16>, kGroup> rooms;
-  std::array<std::span<const uint8_t>, kGroup> keys;
+  std::array<size_t, kGroup> blocks;
   std::array<std::span<uint8_t>, kGroup> outs;
   for (size_t k = 0; k < count; ++k) {
-    keys[k] = keys_.block_key(static_cast<uint32_t>(first_ + begin + k), rooms[k]);
-    outs[k] = std::span<uint8_t>(streams_.get() + (begin + k) * kBlockSize, kBlockSize);
+    blocks[k] = first_ + begin + k;
+    outs[k] = std::span<uint8_t>(streams_.get() + (begin + k) * kRc4BlockSize, kRc4BlockSize);
   }
-  rc4_key_streams(std::span(keys).first(count), std::span(outs).first(count));
+  keys_.key_streams(std::span(blocks).first(count), std::span(outs).first(count));
   made_[group].store(true, std::memory_order_release);
 }
 

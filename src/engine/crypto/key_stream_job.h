@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/crypto/rc4.h"
 #include "engine/crypto/rc4_key.h"
 
 namespace vers::engine::crypto {
@@ -18,8 +19,6 @@ class KeyStreamHelper;
 
 class KeyStreamJob {
  public:
-  static constexpr size_t kBlockSize = 1024;
-
   // The key streams of the blocks [first, first + count) under keys, which
   // must outlive the job. The helper thread, one for the process, starts on
   // them at once; on a machine of one core there is none, and every block
@@ -34,7 +33,7 @@ class KeyStreamJob {
   size_t first() const { return first_; }
   size_t end() const { return first_ + count_; }
 
-  // The key stream of block, one of the job's, kBlockSize bytes: made by
+  // The key stream of block, one of the job's, kRc4BlockSize bytes: made by
   // the helper, or here, when the helper has not come to its group. Null
   // when the helper is at that very group and has not finished it in a
   // few microseconds (it may have lost its core): the caller makes that
@@ -42,7 +41,7 @@ class KeyStreamJob {
   const uint8_t* block(size_t block);
 
  private:
-  static constexpr size_t kGroup = 4;  // blocks made together (see rc4_key_streams)
+  static constexpr size_t kGroup = kKeyStreamsTogether;  // blocks made together
 
   // For the helper thread: makes the next group nobody has begun; false
   // when every group is begun.

@@ -38,7 +38,7 @@ namespace {
 
 // Four streams in one loop; keys and out hold four each.
 void four_key_streams(const std::span<const uint8_t>* keys, const std::span<uint8_t>* out) {
-  constexpr size_t N = 4;
+  constexpr size_t N = kKeyStreamsTogether;
   std::array<std::array<uint8_t, 256>, N> s;
   for (size_t n = 0; n < 256; ++n)
     for (size_t k = 0; k < N; ++k) s[k][n] = static_cast<uint8_t>(n);
@@ -73,7 +73,7 @@ void four_key_streams(const std::span<const uint8_t>* keys, const std::span<uint
 // bytes, lane by lane, so nothing is allocated for them.
 void group_of_four(std::span<const std::span<const uint8_t>> keys, std::span<const std::span<uint8_t>> out,
                    size_t first) {
-  constexpr size_t N = 4;
+  constexpr size_t N = kKeyStreamsTogether;
   const size_t count = std::min(N, keys.size() - first);
   std::array<std::span<const uint8_t>, N> group_keys;
   std::array<std::span<uint8_t>, N> group_out;

@@ -23,6 +23,9 @@ class Rc4 {
   uint8_t j_ = 0;
 };
 
+// How many key streams rc4_key_streams makes together, in one loop.
+inline constexpr size_t kKeyStreamsTogether = 4;
+
 // Writes the first bytes of the key streams of keys of the same length (1 to
 // 256 bytes), each to its out, which are all of one size. The streams do not
 // depend on each other, so they are made four at a time in one loop, which

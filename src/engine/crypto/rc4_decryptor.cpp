@@ -8,12 +8,10 @@
 
 #include "engine/crypto/encrypted_spans.h"
 #include "engine/crypto/key_stream_job.h"
-#include "engine/crypto/rc4.h"
 
 namespace vers::engine::crypto {
 namespace {
 
-constexpr size_t kBlockSize = 1024;
 // Blocks whose key streams are made together: streams made four at a time
 // cost about half of four made one after the other (see rc4_key_streams),
 // and only the last few of a range may be left to be made alone.
@@ -37,8 +35,8 @@ class Rc4Decryptor : public StreamDecryptor {
   // (see KeyStreamJob), as far as one job holds, when they are worth it.
   void expect(size_t from, size_t to) override {
     if (from >= to) return;
-    size_t first = from / kBlockSize;
-    const size_t end = (to - 1) / kBlockSize + 1;
+    size_t first = from / kRc4BlockSize;
+    const size_t end = (to - 1) / kRc4BlockSize + 1;
     for (const Job& job : jobs_)
       if (first >= job.made->first() && first < job.made->end()) first = job.made->end();
     if (first < end && end - first >= kWorthAHelper) start_job(first, end);
@@ -52,11 +50,11 @@ class Rc4Decryptor : public StreamDecryptor {
     to = std::min({to, in.size(), out.size()});
     EncryptedSpans spans(in, from, to);
     for (size_t begin = from; begin < to;) {
-      const size_t first = begin / kBlockSize;
-      const size_t last = std::min(first + kBlocksAtOnce, (to - 1) / kBlockSize + 1);
-      const size_t end = std::min(to, last * kBlockSize);
+      const size_t first = begin / kRc4BlockSize;
+      const size_t last = std::min(first + kBlocksAtOnce, (to - 1) / kRc4BlockSize + 1);
+      const size_t end = std::min(to, last * kRc4BlockSize);
       make_key_streams(first, last);
-      uint8_t* key = streams_.data() + (begin - first * kBlockSize);
+      uint8_t* key = streams_.data() + (begin - first * kRc4BlockSize);
       spans.clear_in(begin, end, key);
       const uint8_t* source = in.data() + begin;
       uint8_t* target = out.data() + begin;
@@ -73,17 +71,17 @@ class Rc4Decryptor : public StreamDecryptor {
   void make_key_streams(size_t first, size_t last) {
     size_t count = 0;  // made here
     for (size_t block = first; block < last; ++block) {
-      const std::span<uint8_t> out = std::span<uint8_t>(streams_).subspan((block - first) * kBlockSize, kBlockSize);
+      const std::span<uint8_t> out(streams_.data() + (block - first) * kRc4BlockSize, kRc4BlockSize);
       if (block == kept_block_) {
         std::copy(kept_.begin(), kept_.end(), out.begin());
       } else if (!take_made_ahead(block, out)) {
-        key_views_[count] = keys_.block_key(static_cast<uint32_t>(block), keys_room_[count]);
+        blocks_[count] = block;
         outs_[count++] = out;
       }
     }
-    rc4_key_streams(std::span(key_views_).first(count), std::span(outs_).first(count));
-    const auto last_stream = streams_.begin() + ptrdiff_t((last - 1 - first) * kBlockSize);
-    std::copy(last_stream, last_stream + kBlockSize, kept_.begin());
+    keys_.key_streams(std::span(blocks_).first(count), std::span(outs_).first(count));
+    const auto last_stream = streams_.begin() + ptrdiff_t((last - 1 - first) * kRc4BlockSize);
+    std::copy(last_stream, last_stream + kRc4BlockSize, kept_.begin());
     kept_block_ = last - 1;
   }
 
@@ -96,7 +94,7 @@ class Rc4Decryptor : public StreamDecryptor {
     const auto found = std::find_if(jobs_.begin(), jobs_.end(), holds);
     if (found == jobs_.end()) return false;
     const uint8_t* made = found->made->block(block);
-    if (made) std::copy(made, made + kBlockSize, out.begin());
+    if (made) std::copy(made, made + kRc4BlockSize, out.begin());
     const size_t job_end = found->made->end();
     const size_t piece_end = found->piece_end;
     const bool next_started = std::any_of(jobs_.begin(), jobs_.end(), [job_end](const Job& job) {
@@ -121,11 +119,10 @@ class Rc4Decryptor : public StreamDecryptor {
   };
 
   Rc4KeyDerivation keys_;
-  std::array<uint8_t, kBlocksAtOnce * kBlockSize> streams_{};
-  std::array<uint8_t, kBlockSize> kept_{};
+  std::array<uint8_t, kBlocksAtOnce * kRc4BlockSize> streams_{};
+  std::array<uint8_t, kRc4BlockSize> kept_{};
   size_t kept_block_ = SIZE_MAX;
-  std::array<std::array<uint8_t, 16>, kBlocksAtOnce> keys_room_{};
-  std::array<std::span<const uint8_t>, kBlocksAtOnce> key_views_;
+  std::array<size_t, kBlocksAtOnce> blocks_{};  // made here, with their outs
   std::array<std::span<uint8_t>, kBlocksAtOnce> outs_;
   // After keys_, which they use: they go first.
   std::deque<Job> jobs_;
