@@ -3,12 +3,16 @@
 # when everything is there already.
 set -euo pipefail
 
+# Installed without recommendations, so every package a build or a test
+# needs is named here: clang's sanitizer runtime (libclang-rt-14-dev) and
+# llvm-symbolizer (llvm), which clang only recommends; xdg-open, which hands
+# the report to the desktop; Qt's own translations for the dialogs.
 packages=(
-  cmake ninja-build g++ pkg-config clang
+  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
   libminizip-dev libisal-dev zlib1g-dev libexpat1-dev libmd-dev
-  qt6-base-dev libgl-dev
-  locales
+  qt6-base-dev libgl-dev qt6-translations-l10n
+  xdg-utils locales
 )
 
 missing=()

@@ -11,7 +11,8 @@ tools/install_deps.sh
 
 jobs=$(nproc)
 # Release: no debug info, which would double the job's compile time.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVERS_BUILD_GUI=ON >/dev/null
+# Warnings are errors here: the build stays free of them.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVERS_BUILD_GUI=ON -DVERS_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

@@ -14,7 +14,7 @@ jobs=$(nproc)
 # One tree serves both: with clang it holds the fuzzer too (its libraries carry
 # libFuzzer's coverage hooks, which the tests do not mind), so the engine is
 # compiled under the sanitizers once.
-config=(-DVERS_SANITIZE=ON -DVERS_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Release
+config=(-DVERS_SANITIZE=ON -DVERS_WERROR=ON -DVERS_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Release
         "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1")
 if [ "$seconds" -ne 0 ] && command -v clang++ >/dev/null; then
   config+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVERS_BUILD_FUZZ=ON)

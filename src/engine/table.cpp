@@ -61,7 +61,8 @@ Source find_source(Workbook& workbook, std::string_view name) {
 
 std::string column_name(const Value& header, uint32_t position) {
   std::string text = to_text(header);
-  return text.empty() ? "F" + std::to_string(position) : text;
+  if (text.empty()) text.append("F").append(std::to_string(position));
+  return text;
 }
 
 }  // namespace

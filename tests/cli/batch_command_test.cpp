@@ -174,7 +174,7 @@ TEST(BatchCommandTest, OpensTheReportOnlyWhenAsked) {
     args.push_back(fixture("form_known_clean.xls"));
     EXPECT_EQ(bench.run(args).status, 0);
     ASSERT_EQ(bench.shell.launched.size(), c.opened ? 1u : 0u);
-    if (c.opened) EXPECT_EQ(bench.shell.launched[0].first, bench.default_report);
+    if (c.opened) { EXPECT_EQ(bench.shell.launched[0].first, bench.default_report); }
   }
 }
 

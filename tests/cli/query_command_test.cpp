@@ -103,7 +103,8 @@ TEST(QueryCommand, FailuresGoToStandardError) {
 
 // Runs the built program through the shell; returns its exit code.
 int run_program(const std::string& arguments, std::string& out) {
-  std::string command = std::string(VERS_PROGRAM_DIR) + "/vers-check " + arguments + " 2>/dev/null";
+  std::string command = VERS_PROGRAM_DIR;
+  command.append("/vers-check ").append(arguments).append(" 2>/dev/null");
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return -1;
   char buffer[4096];

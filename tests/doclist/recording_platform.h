@@ -68,9 +68,11 @@ class ScriptedDialog : public platform::FileDialog {
       unexpected.push_back("opening of the file dialog");
       return std::nullopt;
     }
-    Choice c = choices.front();
+    const bool cancelled = !choices.front().has_value();
+    std::vector<std::string> paths = cancelled ? std::vector<std::string>{} : std::move(*choices.front());
     choices.pop_front();
-    return c;
+    if (cancelled) return std::nullopt;
+    return paths;
   }
 };
 

@@ -71,14 +71,14 @@ TEST(BiffDamage, ADamagedCellOutsideTheAreaReadIsNoFailure) {
   for (bool used_first : {false, true}) {
     SCOPED_TRACE(used_first ? "used area first" : "area only");
     auto book = open_workbook_bytes(file.bytes, "книга.xls");
-    if (used_first) EXPECT_TRUE(book->used_area(0).has_value());
+    if (used_first) { EXPECT_TRUE(book->used_area(0).has_value()); }
     EXPECT_NO_THROW(book->read_area(0, other));
     EXPECT_THROW(book->read_area(0, holding), EngineError);
   }
   for (bool used_first : {false, true}) {
     SCOPED_TRACE(used_first ? "clipped, used area first" : "clipped");
     auto book = open_workbook_bytes(file.bytes, "книга.xls");
-    if (used_first) EXPECT_TRUE(book->used_area(0).has_value());
+    if (used_first) { EXPECT_TRUE(book->used_area(0).has_value()); }
     EXPECT_NO_THROW(book->read_clipped_area(0, other, 1'000'000));
     auto fresh = open_workbook_bytes(file.bytes, "книга.xls");
     try {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -26,7 +27,9 @@ inline const XlsOutput kXlsOutputs[] = {
     {".biff7.xls", "GnumericBiff7"},
 };
 
-inline std::string fixture_path(const std::string& file) { return std::string(VERS_FIXTURES_DIR) + "/" + file; }
+inline std::string fixture_path(const std::string& file) { return (std::filesystem::path(VERS_FIXTURES_DIR) / file).string(); }
+// The fixture made from the source `stem` by the output with that suffix.
+inline std::string fixture_path(std::string stem, const char* suffix) { return fixture_path(stem.append(suffix)); }
 
 inline std::vector<uint8_t> read_fixture(const std::string& file) {
   std::ifstream in(fixture_path(file), std::ios::binary);

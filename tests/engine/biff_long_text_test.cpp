@@ -30,7 +30,7 @@ const std::string kLongText =
 
 class BiffLongText : public testing::TestWithParam<XlsOutput> {
  protected:
-  void SetUp() override { book_ = open_workbook(fixture_path(std::string("engine_biff_long") + GetParam().suffix)); }
+  void SetUp() override { book_ = open_workbook(fixture_path("engine_biff_long", GetParam().suffix)); }
   std::unique_ptr<Workbook> book_;
 };
 

@@ -14,7 +14,7 @@ using Kind = DefinedName::Kind;
 
 class BiffNames : public testing::TestWithParam<XlsOutput> {
  protected:
-  void SetUp() override { book_ = open_workbook(fixture_path(std::string("engine_biff_names") + GetParam().suffix)); }
+  void SetUp() override { book_ = open_workbook(fixture_path("engine_biff_names", GetParam().suffix)); }
   bool from_gnumeric() const { return std::string(GetParam().suffix) != ".xls"; }
   std::unique_ptr<Workbook> book_;
 };

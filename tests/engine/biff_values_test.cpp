@@ -14,7 +14,7 @@ namespace {
 
 class BiffValues : public testing::TestWithParam<XlsOutput> {
  protected:
-  void SetUp() override { book_ = open_workbook(fixture_path(std::string("engine_biff_values") + GetParam().suffix)); }
+  void SetUp() override { book_ = open_workbook(fixture_path("engine_biff_values", GetParam().suffix)); }
   std::unique_ptr<Workbook> book_;
 };
 
@@ -87,7 +87,7 @@ TEST_P(BiffValues, CellsPastTheUsedAreaAreNull) {
   EXPECT_EQ(grid.at(1, 0), Value::number(42));
   for (uint32_t r = 0; r < 4; ++r) {
     for (uint32_t c = 0; c < 3; ++c) {
-      if (c > 0 || r > 1) EXPECT_TRUE(grid.at(r, c).is_null()) << r << "," << c;
+      if (c > 0 || r > 1) { EXPECT_TRUE(grid.at(r, c).is_null()) << r << "," << c; }
     }
   }
   const CellGrid empty = book_->read_area(2, CellArea{0, 0, 1, 1});
@@ -98,7 +98,7 @@ TEST_P(BiffValues, UsedAreaIsTheSameBeforeAndAfterReading) {
   const std::optional<CellArea> before = book_->used_area(0);
   book_->read_area(0, CellArea{5, 2, 6, 2});
   EXPECT_EQ(book_->used_area(0), before);
-  auto fresh = open_workbook(fixture_path(std::string("engine_biff_values") + GetParam().suffix));
+  auto fresh = open_workbook(fixture_path("engine_biff_values", GetParam().suffix));
   fresh->read_area(0, CellArea{5, 2, 6, 2});  // first touch of the sheet
   EXPECT_EQ(fresh->used_area(0), before);
 }

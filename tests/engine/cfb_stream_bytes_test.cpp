@@ -59,9 +59,10 @@ TEST_F(StreamBytesFile, LoadedPartsHoldThePiecesEndToEnd) {
       SCOPED_TRACE(std::to_string(from) + ".." + std::to_string(to));
       ASSERT_TRUE(stream.load(from, to));
       const size_t end = std::min(to, expected.size());
-      if (from < end)
+      if (from < end) {
         EXPECT_TRUE(std::equal(stream.bytes().begin() + ptrdiff_t(from), stream.bytes().begin() + ptrdiff_t(end),
                                expected.begin() + ptrdiff_t(from)));
+      }
     }
     const StreamBytes moved = std::move(stream);
     EXPECT_EQ(moved.bytes().data(), address);

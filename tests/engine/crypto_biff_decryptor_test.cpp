@@ -179,7 +179,7 @@ TEST(CryptoBiffDecryptorTest, WorkbookStreamDecryptsEachPieceWhenFirstAsked) {
     // ahead, but decrypted only when asked for.
     stream.prepare_strings(2);
     EXPECT_TRUE(record_same(held[2]));
-    if (held.size() > 3) EXPECT_FALSE(record_same(held[3]));
+    if (held.size() > 3) { EXPECT_FALSE(record_same(held[3])); }
     for (size_t r = held.size(); r-- > 0;) stream.prepare_strings(r);
     EXPECT_TRUE(globals_same(0, starts[0]));
 

@@ -61,7 +61,7 @@ TEST(CryptoKeyStreamJobTest, AJobGoesWhateverTheHelperIsDoing) {
     for (int j = 0; j < 4; ++j) jobs.push_back(std::make_unique<KeyStreamJob>(keys, 300, 64 + j));
     if (round % 3 == 1) {
       const uint8_t* made = jobs[round % 4]->block(300);
-      if (made) ASSERT_TRUE(std::equal(made, made + kBlock, expected.begin()));
+      if (made) { ASSERT_TRUE(std::equal(made, made + kBlock, expected.begin())); }
     }
     if (round % 2) jobs.erase(jobs.begin());  // the oldest first, as a decryptor lets them go
   }

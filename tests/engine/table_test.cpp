@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/error.h"
 #include "engine/workbook.h"
 #include "value_printing.h"
@@ -20,7 +22,7 @@ const char* const kFormats[] = {"sql_form.xls", "sql_form.gnumeric.xls", "sql_fo
                                 "sql_form.xlsx"};
 
 std::unique_ptr<Workbook> open_fixture(const std::string& name) {
-  return open_workbook(std::string(VERS_FIXTURES_DIR) + "/" + name);
+  return open_workbook((std::filesystem::path(VERS_FIXTURES_DIR) / name).string());
 }
 
 TEST(Table, DefinedNameOverAnArea) {

@@ -62,7 +62,7 @@ TEST(ValueCompare, EveryPairOfTypes) {
     SCOPED_TRACE(::testing::PrintToString(c.a) + " vs " + ::testing::PrintToString(c.b));
     std::optional<int> order = compare_values(c.a, c.b);
     ASSERT_EQ(order.has_value(), c.order.has_value());
-    if (order) EXPECT_EQ((*order > 0) - (*order < 0), *c.order);
+    if (order) { EXPECT_EQ((*order > 0) - (*order < 0), *c.order); }
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,7 +24,7 @@
 
 namespace vers::engine::xml_test {
 
-inline std::string fixture(const std::string& file) { return std::string(VERS_FIXTURES_DIR) + "/" + file; }
+inline std::string fixture(const std::string& file) { return (std::filesystem::path(VERS_FIXTURES_DIR) / file).string(); }
 
 inline std::vector<uint8_t> read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

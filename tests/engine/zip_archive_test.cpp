@@ -197,7 +197,9 @@ TEST(ZipArchive, DamagedDirectoriesAndMembersFailNamingTheFile) {
 }
 
 TEST(ZipArchive, DamagedMemberDataFailsCleanly) {
-  std::vector<uint8_t> bytes = make_zip({{"a.xml", std::string(20000, 'q') + "tail"}});
+  std::string text(20000, 'q');
+  text += "tail";
+  std::vector<uint8_t> bytes = make_zip({{"a.xml", text}});
   // The deflated data begins after the local header (30 bytes + name).
   for (size_t i = 40; i < 60 && i < bytes.size(); ++i) bytes[i] ^= 0xA5;
   Archive archive(bytes, "битый.zip");

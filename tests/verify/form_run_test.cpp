@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "engine/error.h"
 #include "platform/text_file.h"
@@ -250,7 +254,7 @@ TEST_P(ReportFailureTest, EndsTheRunAndLeavesWhatWasWritten) {
   }
   EXPECT_EQ(observer.reported.size(), c.blocks_reported);
   EXPECT_EQ(std::filesystem::exists(report), c.report_exists_afterwards);
-  if (c.old_report_survives) EXPECT_EQ(read_bytes(report), c.old_report);
+  if (c.old_report_survives) { EXPECT_EQ(read_bytes(report), c.old_report); }
   EXPECT_TRUE(shell.launched.empty());
 }
 
@@ -266,11 +270,21 @@ INSTANTIATE_TEST_SUITE_P(
 // Makes the report read-only for this process. Root ignores permission
 // bits, so as root the directory becomes a read-only bind mount inside a
 // mount namespace of the process's own, which ends with the process.
-bool make_report_read_only(const std::string& dir, const std::string& report) {
-  if (geteuid() != 0) return ::chmod(report.c_str(), 0444) == 0;
-  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-         ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+// Returns why that could not be done, or nothing when it was.
+const std::string kCannotSetUp = "cannot set up: ";
+
+std::optional<std::string> make_report_read_only(const std::string& dir, const std::string& report) {
+  auto failed = [](const char* step) { return std::string(step) + ": " + std::strerror(errno); };
+  if (geteuid() != 0) {
+    if (::chmod(report.c_str(), 0444) != 0) return failed("chmod");
+    return std::nullopt;
+  }
+  if (::unshare(CLONE_NEWNS) != 0) return failed("a mount namespace of its own (unshare)");
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("making / private");
+  if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) return failed("a bind mount");
+  if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+    return failed("a read-only remount");
+  return std::nullopt;
 }
 
 TEST(FormRunTest, AReadOnlyReportAtTheFirstCallIsDeniedAndKeepsTheOldReport) {
@@ -283,8 +297,10 @@ TEST(FormRunTest, AReadOnlyReportAtTheFirstCallIsDeniedAndKeepsTheOldReport) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(pipe_fds[0]);
-    std::string said = "could not make the report read-only";
-    if (make_report_read_only(bench.dir.path().string(), bench.report)) {
+    std::string said;
+    if (std::optional<std::string> why = make_report_read_only(bench.dir.path().string(), bench.report)) {
+      said = kCannotSetUp + *why;
+    } else {
       try {
         bench.run.VerifyDocuments(DocumentItems({{fixture("form_known_clean.xls"), true}}));
         said = "the run did not fail";
@@ -303,6 +319,7 @@ TEST(FormRunTest, AReadOnlyReportAtTheFirstCallIsDeniedAndKeepsTheOldReport) {
   ::close(pipe_fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
+  if (said.starts_with(kCannotSetUp)) GTEST_SKIP() << "this machine cannot make the report read-only for root: " << said;
   EXPECT_EQ(said, "File access denied");
   EXPECT_EQ(read_bytes(bench.report), "old report\r\n");
 }

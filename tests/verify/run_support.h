@@ -50,7 +50,7 @@ class RecordingObserver : public verify::RunObserver {
   }
 };
 
-inline std::string fixture(const std::string& name) { return std::string(VERS_FIXTURES_DIR) + "/" + name; }
+inline std::string fixture(const std::string& name) { return (std::filesystem::path(VERS_FIXTURES_DIR) / name).string(); }
 
 // The time text of the n-th clock reading (from 0).
 inline std::string time_at(int n) {
