@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "verify/run_support.h"
 
@@ -26,7 +28,9 @@ class SystemInstallTest : public ::testing::Test {
     // xdg-open stands in for the desktop: it keeps the path it was given.
     std::filesystem::create_directories(root_.path() / "desktop");
     const std::string opener = root_.file("desktop/xdg-open");
-    testing::write_bytes(opener, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + root_.file("opened") + "\"\n");
+    const std::string opened = root_.file("opened");
+    testing::write_bytes(opener, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + opened + ".part\"\nmv \"" + opened +
+                                     ".part\" \"" + opened + "\"\n");
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   }
 
@@ -65,6 +69,9 @@ TEST_F(SystemInstallTest, OpenHandsTheDesktopAUtf8Rendition) {
   std::string out;
   ASSERT_EQ(run("--open " + fixture("form_known_clean.xls"), out), 0);
   const std::string rendition = root_.file("home/.cache/vers/Errors.txt");
+  // The desktop's program starts detached: wait for it a while.
+  for (int i = 0; i < 200 && !std::filesystem::exists(root_.file("opened")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(read_bytes(root_.file("opened")), rendition);
   const std::string text = read_bytes(rendition);
   EXPECT_EQ(text.substr(0, 3 + 10), "\xEF\xBB\xBF" "Файл: ");
