@@ -48,7 +48,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 echo "== apt install ./$(basename "$package")"
 apt-get update -qq
-apt install -y -qq "$package" >/dev/null 2>&1
+apt install -y -qq "$package" >/dev/null
 dpkg-query -W -f='${Package} ${Version} ${Status}\n' vers
 
 echo "== the programs, the menu entry, the icon, the manual, Qt's translations, xdg-open"
