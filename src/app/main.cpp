@@ -7,10 +7,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 
+#include "app/qt_words.h"
 #include "app/session_end.h"
 #include "app/un_Main.h"
 #include "platform/heap_setup.h"
@@ -26,10 +25,8 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/vers.png")));
   // Qt's own words (the file dialog, the boxes) in the user's language;
   // without Qt's translation files installed they stay English.
-  QTranslator qt_words;
-  if (qt_words.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qt_words);
+  vers::app::QtWords qt_words;
+  if (qt_words.load_for(QLocale())) QApplication::installTranslator(&qt_words);
 
   // The report beside the programs, or the user's own in a system install;
   // the desktop is handed a UTF-8 rendition of it.
