@@ -14,31 +14,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 package=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 work=${2:-/tmp/vers-package}
 root="$work/root"
+. "$top/tools/fresh_root.sh"
 
-cleanup() {
-  for m in dev/pts dev proc sys; do
-    mountpoint -q "$root/$m" && umount -l "$root/$m"
-  done
-  return 0
-}
-trap cleanup EXIT
-
-rm -rf "$work"
-mkdir -p "$root"
-if [ -n "${VERS_MINBASE_TAR:-}" ]; then
-  tar -C "$root" -xf "$VERS_MINBASE_TAR"
-else
-  command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap >/dev/null
-  debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian >/dev/null
-fi
+trap 'fresh_root_unmount "$root"' EXIT
+fresh_root_make "$root"
 mkdir -p "$root/work"
 cp "$package" "$root/work/"
 cp -a "$top/examples" "$root/work/examples"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-for m in proc sys dev dev/pts; do
-  mkdir -p "$root/$m"
-  mount --bind "/$m" "$root/$m"
-done
 
 cat >"$root/work/check.sh" <<'CHECK'
 set -euo pipefail

@@ -17,15 +17,9 @@
 #   OUTPUT_DIR  where the screenshots go (default: BUILD_DIR/screenshots)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-out=${2:-$build/screenshots}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-program="$build/bin/vers"
-[ -x "$program" ] || { echo "no program at $program: build the target vers first" >&2; exit 1; }
-for tool in xvfb-run dbus-run-session xdotool xwininfo import xdg-mime; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
-done
+. "$root/tools/screenshot_places.sh"
+screenshot_places "$root/build" "$@"
+need_tools xvfb-run dbus-run-session xdotool xwininfo import xdg-mime
 
 inner=$(mktemp)
 trap 'rm -f "$inner"' EXIT

@@ -13,14 +13,9 @@
 #   OUTPUT_DIR  where screen.png and window.png go (default: BUILD_DIR/screenshots)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build-window}" && pwd)
-out=${2:-$build/screenshots}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-program="$build/bin/vers"
-[ -x "$program" ] || { echo "no program at $program: build the target vers first" >&2; exit 1; }
-command -v xvfb-run >/dev/null || { echo "xvfb-run is missing" >&2; exit 1; }
-command -v import >/dev/null || { echo "ImageMagick's import is missing" >&2; exit 1; }
+. "$root/tools/screenshot_places.sh"
+screenshot_places "$root/build-window" "$@"
+need_tools xvfb-run import
 
 # The part that runs inside the virtual X server.
 inner=$(mktemp)

@@ -199,14 +199,7 @@ void CheckListBox::keyPressEvent(QKeyEvent* event) {
 
 // Only local files and folders are taken; any other data is refused
 // already while it is dragged over the list.
-void CheckListBox::dragEnterEvent(QDragEnterEvent* event) {
-  if (dropped_paths(*event->mimeData()).isEmpty()) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-}
+void CheckListBox::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void CheckListBox::dragMoveEvent(QDragMoveEvent* event) {
   if (dropped_paths(*event->mimeData()).isEmpty()) {

@@ -234,8 +234,9 @@ void TfrmMain::CheckListBox1DragDrop(const QStringList& paths) {
   list_commands_->append_handed_over(workbooks_among(paths));
 }
 
+// Taken as a drop on the list is.
 void TfrmMain::open_at_start(const QStringList& paths) {
-  run_handler([this, &paths] { list_commands_->append_handed_over(workbooks_among(paths)); });
+  run_handler([this, &paths] { CheckListBox1DragDrop(paths); });
 }
 
 void TfrmMain::btnVerificationDataClick() {

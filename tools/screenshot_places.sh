@@ -1,0 +1,24 @@
+# Sourced by the screenshot scripts (screenshot_window.sh,
+# screenshot_desktop.sh).
+#
+# screenshot_places DEFAULT_BUILD_DIR [BUILD_DIR] [OUTPUT_DIR]
+#   Sets build (the build tree), out (the screenshots' folder, made; by
+#   default BUILD_DIR/screenshots) and program (BUILD_DIR/bin/vers); fails
+#   when the program is not built.
+# need_tools TOOL...
+#   Fails, naming it, when a tool is missing.
+screenshot_places() {
+  build=$(cd "${2:-$1}" && pwd)
+  out=${3:-$build/screenshots}
+  mkdir -p "$out"
+  out=$(cd "$out" && pwd)
+  program="$build/bin/vers"
+  [ -x "$program" ] || { echo "no program at $program: build the target vers first" >&2; exit 1; }
+}
+
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
+  done
+}
