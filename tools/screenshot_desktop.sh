@@ -25,7 +25,7 @@ inner=$(mktemp)
 trap 'rm -f "$inner"' EXIT
 cat >"$inner" <<'INNER'
 set -eu
-program=$1 out=$2 examples=$3 editor=$4
+program=$1 out=$2 examples=$3 editor=$4 helpers=$5
 export HOME=$(mktemp -d) LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 unset XDG_DATA_HOME XDG_CACHE_HOME XDG_CONFIG_HOME
 if [ "$editor" = none ]; then
@@ -43,12 +43,8 @@ cd "$examples"
 QT_QPA_PLATFORM=xcb "$program" "$examples"/report_0606024.xls "$examples"/report_0609552.ods \
   "$examples"/report_unknown.xlsx "$examples"/missing.xls >/dev/null 2>&1 &
 app=$!
-id=
-for _ in $(seq 40); do
-  id=$(xwininfo -root -tree 2>/dev/null | awk '/ВЕРС 7-МТ/ {print $1; exit}')
-  [ -n "$id" ] && break
-  sleep 0.5
-done
+. "$helpers"
+id=$(window_of_vers)
 [ -n "$id" ] || { echo "the window did not show" >&2; kill "$app"; exit 1; }
 sleep 1
 
@@ -81,6 +77,6 @@ INNER
 
 for editor in none org.gnome.gedit.desktop org.xfce.mousepad.desktop libreoffice-writer.desktop; do
   xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" dbus-run-session bash "$inner" "$program" "$out" \
-    "$root/examples" "$editor" 2>/dev/null
+    "$root/examples" "$editor" "$root/tools/screenshot_places.sh" 2>/dev/null
 done
 echo "screenshots in $out"

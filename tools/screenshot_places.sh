@@ -22,3 +22,16 @@ need_tools() {
     command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
   done
 }
+
+# window_of_vers
+#   Inside the virtual X server: waits until vers's window is mapped (at
+#   most 20 s) and prints its id; prints nothing when it never is.
+window_of_vers() {
+  local id
+  for _ in $(seq 40); do
+    id=$(xwininfo -root -tree 2>/dev/null | awk '/ВЕРС 7-МТ/ {print $1; exit}')
+    [ -n "$id" ] && break
+    sleep 0.5
+  done
+  echo "$id"
+}
