@@ -89,7 +89,7 @@ TEST(XmlReader, StreamsAMemberInChunksAndStopsWhenTheHandlerIsDone) {
   std::string document = "<root>";
   for (int i = 0; i < 50000; ++i) document += "<row n='" + std::to_string(i) + "'>текст</row>";
   document += "</root>";
-  zip::Archive archive(xml_test::make_zip({{"big.xml", document}}), "a.zip");
+  zip::Archive archive(io::File(xml_test::make_zip({{"big.xml", document}}), "a.zip"));
 
   Recorder all;
   parse(*archive.open("big.xml"), all);

@@ -6,8 +6,8 @@
 #include "engine/biff/messages.h"
 #include "engine/biff/sheet_cells.h"
 #include "engine/biff/workbook_globals.h"
+#include "engine/biff/workbook_stream.h"
 #include "engine/cfb/compound_file.h"
-#include "engine/crypto/biff_decryptor.h"
 #include "engine/error.h"
 
 namespace vers::engine::biff {
@@ -19,8 +19,7 @@ constexpr uint64_t kMaxAreaCells = 4'000'000;
 class BiffWorkbook final : public Workbook {
  public:
   BiffWorkbook(cfb::StreamBytes stream, std::string book) : stream_(std::move(stream), book), book_(std::move(book)) {
-    globals_ = read_workbook_globals(stream_.globals(), book_,
-                                     {stream_.held_strings(), [this](size_t record) { stream_.prepare_strings(record); }});
+    globals_ = read_workbook_globals(stream_.globals(), book_);
     for (const SheetInfo& sheet : globals_.sheets) {
       sheet_names_.push_back(sheet.name);
       sheet_starts_.push_back(sheet.offset);
@@ -94,7 +93,7 @@ class BiffWorkbook final : public Workbook {
     return read_sheet_cells(source, info.offset, area, grid);
   }
 
-  crypto::WorkbookStream stream_;
+  WorkbookStream stream_;
   std::string book_;
   WorkbookGlobals globals_;
   std::vector<std::string> sheet_names_;
@@ -108,13 +107,14 @@ class BiffWorkbook final : public Workbook {
 
 }  // namespace
 
-std::unique_ptr<Workbook> open_biff_workbook(FileBytes file, const std::string& book) {
-  if (!cfb::has_signature(file.bytes())) {  // a workbook stream without a container
-    const size_t size = file.bytes().size();
-    cfb::StreamBytes stream(std::move(file), {FilePiece{0, size}});
+std::unique_ptr<Workbook> open_biff_workbook(io::File file) {
+  const std::string book = file.name();
+  if (!cfb::has_signature(file.head(8))) {  // a workbook stream without a container
+    const size_t size = static_cast<size_t>(file.size());
+    cfb::StreamBytes stream(std::move(file), {cfb::FilePiece{0, size}});
     return std::make_unique<BiffWorkbook>(std::move(stream), book);
   }
-  cfb::CompoundFile container(file.bytes(), book);
+  cfb::CompoundFile container(file);
   const char* name = container.has_stream("Workbook") ? "Workbook" : "Book";  // Book: Excel 5 and 95
   std::optional<cfb::StreamBytes> stream = container.open_stream(name, std::move(file));
   if (!stream) {

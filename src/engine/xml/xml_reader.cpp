@@ -12,9 +12,7 @@
 #include <memory>
 
 #include "engine/error.h"
-#include "engine/xml/direct_parser.h"
 #include "engine/xml/namespaced_events.h"
-#include "engine/zip/zip_archive.h"
 
 namespace vers::engine::xml {
 
@@ -135,44 +133,6 @@ class Parser::Session {
   NamespacedEvents events_{handler_};
 };
 
-namespace {
-
-// A member of an archive as an input, its first bytes read ahead: they
-// tell which parser takes it.
-class MemberInput : public Input {
- public:
-  static constexpr size_t kHead = 64 * 1024;
-
-  explicit MemberInput(zip::MemberStream& stream) : stream_(stream), head_(kHead, '\0') {
-    size_t have = 0;
-    while (have < head_.size()) {
-      const size_t n = stream_.read(head_.data() + have, head_.size() - have);
-      if (n == 0) break;
-      have += n;
-    }
-    head_.resize(have);
-  }
-
-  std::string_view head() const { return head_; }
-
-  size_t read(char* buffer, size_t size) override {
-    if (given_ < head_.size()) {
-      const size_t n = std::min(size, head_.size() - given_);
-      std::memcpy(buffer, head_.data() + given_, n);
-      given_ += n;
-      return n;
-    }
-    return stream_.read(buffer, size);
-  }
-
- private:
-  zip::MemberStream& stream_;
-  std::string head_;
-  size_t given_ = 0;
-};
-
-}  // namespace
-
 Parser::Parser(Handler& handler, std::string what) : session_(std::make_unique<Session>(handler, std::move(what))) {}
 
 Parser::~Parser() = default;
@@ -207,14 +167,6 @@ void parse(Input& input, const std::string& what, Handler& handler) {
     const size_t n = input.read(buffer, kChunk);
     if (!session.feed_buffer(n, n == 0) || n == 0) return;
   }
-}
-
-void parse(zip::MemberStream& input, Handler& handler) {
-  MemberInput member(input);
-  // Most members are in UTF-8 without a document type: parsed directly,
-  // at a fraction of expat's cost. The others go to expat.
-  if (can_parse_directly(member.head())) parse_directly(member, input.what(), handler);
-  else parse(member, input.what(), handler);
 }
 
 void parse(std::string_view document, const std::string& what, Handler& handler) {
