@@ -28,7 +28,6 @@ enum class ErrorKind {
 class EngineError : public std::runtime_error {
  public:
   EngineError(ErrorKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
-  explicit EngineError(const std::string& message) : EngineError(ErrorKind::Damaged, message) {}  // TRANSITIONAL
   ErrorKind kind() const { return kind_; }
 
  private:

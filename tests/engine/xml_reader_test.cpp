@@ -148,7 +148,7 @@ TEST(XmlReader, MalformedDocumentsFailWithThePosition) {
 TEST(XmlReader, AHandlersExceptionPassesThrough) {
   class Throwing : public Handler {
     void start_element(const Name& name, const Attributes&) override {
-      if (name.local == "bad") throw EngineError("плохой элемент");
+      if (name.local == "bad") throw EngineError(ErrorKind::Damaged, "плохой элемент");
     }
     void end_element(const Name&) override {}
     void text(std::string_view) override {}

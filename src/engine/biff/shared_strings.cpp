@@ -6,6 +6,7 @@
 #include "engine/biff/messages.h"
 #include "engine/biff/record_types.h"
 #include "engine/cfb/little_endian.h"
+#include "engine/limits.h"
 
 namespace vers::engine::biff {
 
@@ -70,6 +71,7 @@ void SharedStrings::find_through(size_t index) const {
                                std::to_string(stated_));
     }
     starts_.push_back(start);
+    limits::check_count(book_, starts_.size(), limits::kMaxSharedStrings, "строк в таблице строк");
   }
   next_ = cursor_.position();  // of no use once complete
 }

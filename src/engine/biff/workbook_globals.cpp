@@ -9,6 +9,7 @@
 #include "engine/biff/record_reader.h"
 #include "engine/biff/record_types.h"
 #include "engine/cfb/little_endian.h"
+#include "engine/limits.h"
 
 namespace vers::engine::biff {
 namespace {
@@ -112,6 +113,7 @@ WorkbookGlobals read_workbook_globals(std::span<const uint8_t> stream, const std
           break;
         case record::kBoundSheet:
           pending.sheets.push_back(r);
+          limits::check_count(book, pending.sheets.size(), limits::kMaxSheets, "листов");
           break;
         case record::kSst: {
           std::vector<Record> records{r};
@@ -147,6 +149,7 @@ WorkbookGlobals read_workbook_globals(std::span<const uint8_t> stream, const std
         case record::kName: {
           cursor.start(r, reader);
           PendingName& name = pending.names.emplace_back(PendingName{r.offset, {}});
+          limits::check_count(book, pending.names.size(), limits::kMaxDefinedNames, "имён");
           while (!cursor.at_end()) name.data.push_back(cursor.u8());
           break;
         }

@@ -102,7 +102,7 @@ class SheetInput : public xml::Input {
     if (stream_.position() >= end_) return 0;
     const size_t want = size_t(std::min<uint64_t>(end_ - stream_.position(), size));
     const size_t n = stream_.read(buffer, want);
-    if (n == 0) throw EngineError(damaged(stream_.what(), "лист обрывается раньше, чем при открытии книги"));
+    if (n == 0) throw EngineError(ErrorKind::Damaged, damaged(stream_.what(), "лист обрывается раньше, чем при открытии книги"));
     return n;
   }
 
@@ -148,7 +148,7 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
       }
       offset += n;
     }
-    if (sheet_open_) throw EngineError(damaged(stream_.what(), "содержимое обрывается внутри листа"));
+    if (sheet_open_) throw EngineError(ErrorKind::Damaged, damaged(stream_.what(), "содержимое обрывается внутри листа"));
     parser_.feed({}, true);
     return true;
   }
@@ -189,7 +189,7 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
     }
     if (tag.kind == Kind::Start) {
       open_bytes_ += tag.raw.size();
-      if (open_bytes_ > kMaxOpenTags) throw EngineError(damaged(stream_.what(), "слишком глубокая вложенность элементов"));
+      if (open_bytes_ > kMaxOpenTags) throw EngineError(ErrorKind::LimitExceeded, damaged(stream_.what(), "слишком глубокая вложенность элементов"));
       open_.push_back({std::string(tag.raw), std::string(tag.name)});
     }
   }
@@ -272,7 +272,7 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
 
   void keep_prolog() {
     if (index_.prolog_.size() + chunk_.size() > kMaxProlog + kChunk)
-      throw EngineError(damaged(stream_.what(), "нет корневого элемента"));
+      throw EngineError(ErrorKind::Damaged, damaged(stream_.what(), "нет корневого элемента"));
     index_.prolog_.append(chunk_);
   }
 
@@ -287,7 +287,7 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
   // A sheet that begins anywhere but at a scanned table tag would leave the
   // index out of step with the sheets.
   void expect_no_sheet() {
-    if (watch_.take_began()) throw EngineError(damaged(stream_.what(), "лист начинается там, где его не найти"));
+    if (watch_.take_began()) throw EngineError(ErrorKind::Damaged, damaged(stream_.what(), "лист начинается там, где его не найти"));
   }
 
   void open_sheet(const xml::MarkupScanner::Tag& tag) {
@@ -324,7 +324,7 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
     auto& contexts = index_.contexts_;
     if (!contexts.empty() && contexts.back().open_tags == open_tags) return contexts.size() - 1;
     contexts_bytes_ += open_tags.size() + close_tags.size();
-    if (contexts_bytes_ > kMaxContexts) throw EngineError(damaged(stream_.what(), "слишком много разных мест для листов"));
+    if (contexts_bytes_ > kMaxContexts) throw EngineError(ErrorKind::LimitExceeded, damaged(stream_.what(), "слишком много разных мест для листов"));
     contexts.push_back({std::move(open_tags), std::move(close_tags)});
     return contexts.size() - 1;
   }

@@ -22,7 +22,7 @@ class Parser::Session {
   Session(Handler& handler, std::string what) : handler_(handler), what_(std::move(what)) {
     // Namespaces are resolved here, not by expat (see NamespaceScope).
     parser_ = XML_ParserCreate(nullptr);
-    if (!parser_) throw EngineError("Недостаточно памяти для чтения " + what_);
+    if (!parser_) throw EngineError(ErrorKind::LimitExceeded, "Недостаточно памяти для чтения " + what_);
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, &Session::on_start, &Session::on_end);
     XML_SetCharacterDataHandler(parser_, &Session::on_text);
@@ -52,7 +52,7 @@ class Parser::Session {
 
   void* buffer(size_t size) {
     void* b = XML_GetBuffer(parser_, int(size));
-    if (!b) throw EngineError("Недостаточно памяти для чтения " + what_);
+    if (!b) throw EngineError(ErrorKind::LimitExceeded, "Недостаточно памяти для чтения " + what_);
     return b;
   }
 
@@ -67,13 +67,13 @@ class Parser::Session {
   bool stopped() {
     if (failure_) std::rethrow_exception(failure_);
     if (entity_refused_)
-      throw EngineError("Файл " + what_ + " отвергнут: XML объявляет сущности, такие документы не читаются");
+      throw EngineError(ErrorKind::Damaged, "Файл " + what_ + " отвергнут: XML объявляет сущности, такие документы не читаются");
     if (finished_early_) return false;
     throw malformed();
   }
 
   EngineError malformed() const {
-    return EngineError("Файл " + what_ + " повреждён: неверный XML в строке " +
+    return EngineError(ErrorKind::Damaged, "Файл " + what_ + " повреждён: неверный XML в строке " +
                        std::to_string(XML_GetCurrentLineNumber(parser_)) + ", позиция " +
                        std::to_string(XML_GetCurrentColumnNumber(parser_) + 1));
   }
