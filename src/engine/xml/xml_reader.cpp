@@ -7,6 +7,7 @@
 #endif
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -19,7 +20,10 @@ namespace vers::engine::xml {
 // The parse in progress: the parser, the handler, and why it stopped.
 class Parser::Session {
  public:
-  Session(Handler& handler, std::string what) : handler_(handler), what_(std::move(what)) {
+  // fed_by_caller: the caller feeds the document tag by tag and needs each
+  // tag reported as soon as it is fed.
+  Session(Handler& handler, std::string what, [[maybe_unused]] bool fed_by_caller)
+      : handler_(handler), what_(std::move(what)) {
     // Namespaces are resolved here, not by expat (see NamespaceScope).
     parser_ = XML_ParserCreate(nullptr);
     if (!parser_) throw EngineError(ErrorKind::LimitExceeded, "Недостаточно памяти для чтения " + what_);
@@ -35,8 +39,10 @@ class Parser::Session {
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, 1u << 20);
 #endif
 #if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
-    // A caller feeding tag by tag needs each tag reported as soon as it is fed.
-    XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
+    // Otherwise expat defers reparsing a long token until enough bytes
+    // came, so that a token of many megabytes is not scanned again at
+    // every piece.
+    if (fed_by_caller) XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
 #endif
   }
   ~Session() { XML_ParserFree(parser_); }
@@ -133,7 +139,7 @@ class Parser::Session {
   NamespacedEvents events_{handler_};
 };
 
-Parser::Parser(Handler& handler, std::string what) : session_(std::make_unique<Session>(handler, std::move(what))) {}
+Parser::Parser(Handler& handler, std::string what) : session_(std::make_unique<Session>(handler, std::move(what), true)) {}
 
 Parser::~Parser() = default;
 
@@ -160,12 +166,24 @@ const char* Attributes::find_local(std::string_view local_name) const {
 }
 
 void parse(Input& input, const std::string& what, Handler& handler) {
-  constexpr size_t kChunk = 64 * 1024;
-  Parser::Session session(handler, what);
+  // expat scans a token not yet complete again at every piece it is fed:
+  // pieces that grow with what was fed keep a token of many megabytes (a
+  // long comment) from costing its length squared, and cost a document of
+  // short tokens nothing.
+  constexpr size_t kFirstPiece = 64 * 1024;
+  Parser::Session session(handler, what, false);
+  uint64_t fed = 0;
   for (;;) {
-    char* buffer = static_cast<char*>(session.buffer(kChunk));
-    const size_t n = input.read(buffer, kChunk);
-    if (!session.feed_buffer(n, n == 0) || n == 0) return;
+    const size_t piece = std::max<size_t>(kFirstPiece, size_t(fed / 4));
+    char* buffer = static_cast<char*>(session.buffer(piece));
+    size_t n = 0;
+    while (n < piece) {  // a piece filled, as far as the input goes
+      const size_t got = input.read(buffer + n, piece - n);
+      if (got == 0) break;
+      n += got;
+    }
+    fed += n;
+    if (!session.feed_buffer(n, n < piece) || n < piece) return;
   }
 }
 

@@ -193,7 +193,8 @@ std::unique_ptr<MemberStream> Archive::open(std::string_view name) const {
                                                   "» сжата неизвестным способом (" + std::to_string(entry.method) + ")");
   const uint64_t bound = entry.bound();
   if (entry.inflated > bound)
-    limits::exceeded(display_name(), "часть «" + member + "» распаковывается в недопустимо большой объём");
+    limits::exceeded(display_name(), "часть «" + member + "» распаковывается в " + std::to_string(entry.inflated) +
+                                         " байт, больше предела в " + std::to_string(bound) + " байт");
 
   // minizip checks the member's local header against the directory and
   // tells where its raw bytes begin; they are then read from the file.
