@@ -20,7 +20,7 @@ struct Query::Result {
 
 namespace {
 
-[[noreturn]] void throw_closed() { throw engine::EngineError("Запрос не открыт: у него нет записей"); }
+[[noreturn]] void throw_closed() { throw engine::EngineError(engine::ErrorKind::Query, "Запрос не открыт: у него нет записей"); }
 
 }  // namespace
 
@@ -34,7 +34,7 @@ void Query::set_sql(std::string text) {
 
 void Query::open() {
   if (active()) return;
-  if (!connection_.connected()) throw engine::EngineError("Нет подключения к книге: запрос не выполнить");
+  if (!connection_.connected()) throw engine::EngineError(engine::ErrorKind::Connection, "Нет подключения к книге: запрос не выполнить");
   engine::SelectStatement statement = engine::parse_statement(sql_);
   engine::StatementResult rows(statement, connection_.table(statement.table));
   auto result = std::make_unique<Result>(Result{engine::RowCursor(std::move(rows)), {}});
@@ -66,7 +66,7 @@ size_t Query::column_index(std::string_view column) const {
     if (name == column) return index;
   std::optional<size_t> index = engine::find_column(column_names(), column);
   if (!index) {
-    throw engine::EngineError("В результате запроса к таблице «" + result_->cursor.result().name() + "» нет столбца «" +
+    throw engine::EngineError(engine::ErrorKind::MissingColumn, "В результате запроса к таблице «" + result_->cursor.result().name() + "» нет столбца «" +
                               std::string(column) + "»");
   }
   constexpr size_t kNamesKept = 16;  // more than any report reads
@@ -79,7 +79,7 @@ std::string Query::field_text(std::string_view column) const { return field_text
 std::string Query::field_text(size_t index) const {
   if (!result_) throw_closed();
   if (index >= column_names().size()) {
-    throw engine::EngineError("В результате запроса нет столбца с номером " + std::to_string(index) + ": столбцов " +
+    throw engine::EngineError(engine::ErrorKind::MissingColumn, "В результате запроса нет столбца с номером " + std::to_string(index) + ": столбцов " +
                               std::to_string(column_names().size()));
   }
   if (result_->cursor.eof()) return std::string();
@@ -97,10 +97,10 @@ engine::Value Query::field_value(std::string_view column) const {
 std::string Query::field_as_string(std::string_view column) const {
   size_t index = column_index(column);
   if (result_->cursor.eof())
-    throw engine::EngineError("Нет текущей записи: значение столбца «" + std::string(column) + "» не прочитать");
+    throw engine::EngineError(engine::ErrorKind::Query, "Нет текущей записи: значение столбца «" + std::string(column) + "» не прочитать");
   engine::Value scratch;
   const engine::Value& value = result_->cursor.value(index, scratch);
-  if (value.is_null()) throw engine::EngineError("Столбец «" + std::string(column) + "» текущей записи не содержит значения");
+  if (value.is_null()) throw engine::EngineError(engine::ErrorKind::Query, "Столбец «" + std::string(column) + "» текущей записи не содержит значения");
   return engine::to_text(value);
 }
 

@@ -1,4 +1,4 @@
-#include "engine/crypto/encrypted_spans.h"
+#include "engine/biff/encrypted_spans.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "engine/biff/record_types.h"
 #include "engine/cfb/little_endian.h"
 
-namespace vers::engine::crypto {
+namespace vers::engine::biff {
 namespace {
 
 constexpr size_t kHeaderSize = 4;
@@ -88,4 +88,4 @@ void EncryptedSpans::clear_in(size_t begin, size_t end, uint8_t* mask) {
   }
 }
 
-}  // namespace vers::engine::crypto
+}  // namespace vers::engine::biff

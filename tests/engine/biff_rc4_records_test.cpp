@@ -6,10 +6,14 @@
 
 #include "engine/biff/record_types.h"
 #include "engine/crypto/rc4.h"
-#include "engine/crypto/rc4_decryptor.h"
+#include "engine/biff/record_decryptor.h"
 #include "engine/crypto/rc4_key.h"
 
-namespace vers::engine::crypto {
+namespace vers::engine::biff {
+using crypto::kRc4BlockSize;
+using crypto::Rc4;
+using crypto::Rc4KeyDerivation;
+
 namespace {
 
 constexpr size_t kBlock = 1024;
@@ -82,19 +86,13 @@ TEST(CryptoRc4DecryptorTest, DecryptsAnyPieceOfTheStreamFromARecordOn) {
           if (every == SIZE_MAX) break;
         }
         starts.push_back(encrypted.size());
-        const std::unique_ptr<StreamDecryptor> apart = rc4_stream_decryptor(key);
-        const std::unique_ptr<StreamDecryptor> in_place = rc4_stream_decryptor(key);
-        // Told of each piece, and of the two after it, before it decrypts
-        // them: a helper core makes their key streams meanwhile.
-        const std::unique_ptr<StreamDecryptor> told_ahead = rc4_stream_decryptor(key);
+        const std::unique_ptr<RecordDecryptor> apart = rc4_record_decryptor(key);
+        const std::unique_ptr<RecordDecryptor> in_place = rc4_record_decryptor(key);
         std::vector<uint8_t> out(encrypted.size(), 0xEE);
         std::vector<uint8_t> same = encrypted;
-        std::vector<uint8_t> ahead(encrypted.size(), 0xEE);
         for (size_t p = 0; p + 1 < starts.size(); ++p) {
           apart->decrypt(encrypted, out, starts[p], starts[p + 1]);
           in_place->decrypt(same, same, starts[p], starts[p + 1]);
-          if (p == 0 || every == 300) told_ahead->expect(starts[p], starts[std::min(p + 3, starts.size() - 1)]);
-          told_ahead->decrypt(encrypted, ahead, starts[p], starts[p + 1]);
           if (p + 2 < starts.size()) {
             ASSERT_EQ(out[starts[p + 1]], 0xEE) << "past the piece's end";
             ASSERT_EQ(same[starts[p + 1]], encrypted[starts[p + 1]]) << "past the piece's end";
@@ -102,34 +100,16 @@ TEST(CryptoRc4DecryptorTest, DecryptsAnyPieceOfTheStreamFromARecordOn) {
         }
         EXPECT_EQ(out, s.plain);
         EXPECT_EQ(same, s.plain);
-        EXPECT_EQ(ahead, s.plain);
       }
       // A piece that ends inside a record decrypts up to there.
       std::vector<uint8_t> out(encrypted.size(), 0xEE);
       const size_t end = s.record_starts[s.record_starts.size() / 2] + 3;
-      rc4_stream_decryptor(key)->decrypt(encrypted, out, 0, end);
+      rc4_record_decryptor(key)->decrypt(encrypted, out, 0, end);
       EXPECT_TRUE(std::equal(out.begin(), out.begin() + end, s.plain.begin()));
       EXPECT_EQ(out[end], 0xEE);
     }
   }
 }
 
-// A piece longer than the helper takes on at once is made a job after the
-// other as the reader goes, even when told of other pieces meanwhile.
-TEST(CryptoRc4DecryptorTest, ALongPieceToldAheadDecryptsWhole) {
-  const uint8_t salt[16] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3};
-  const Rc4KeyDerivation key = Rc4KeyDerivation::standard(u"VelvetSweatshop", salt);
-  const SyntheticStream s = make_stream(900'000, 4);
-  const std::vector<uint8_t> encrypted = encrypt(s, key);
-  const size_t middle = s.record_starts[s.record_starts.size() / 2];
-  const std::unique_ptr<StreamDecryptor> decryptor = rc4_stream_decryptor(key);
-  std::vector<uint8_t> out(encrypted.size(), 0xEE);
-  decryptor->expect(0, encrypted.size());
-  decryptor->decrypt(encrypted, out, 0, middle);
-  decryptor->expect(s.record_starts.back(), encrypted.size());
-  decryptor->decrypt(encrypted, out, middle, encrypted.size());
-  EXPECT_EQ(out, s.plain);
-}
-
 }  // namespace
-}  // namespace vers::engine::crypto
+}  // namespace vers::engine::biff

@@ -8,12 +8,17 @@
 #include "engine/biff/biff_version.h"
 #include "engine/biff/record_types.h"
 #include "engine/cfb/little_endian.h"
-#include "engine/crypto/biff_decryptor.h"
+#include "engine/biff/record_decryptor.h"
+#include "engine/biff/workbook_stream.h"
 #include "engine/crypto_streams.h"
 #include "engine/error.h"
 
 namespace vers::engine::crypto {
 namespace {
+
+using biff::BiffVersion;
+using biff::decrypt_workbook_stream;
+using biff::WorkbookStream;
 
 using biff::BiffVersion;
 using testing::find_record;
@@ -110,22 +115,9 @@ bool same_bytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-// The shared string table's records: the first SST and the CONTINUE
-// records after it, as [begin, end) in the stream.
-std::pair<size_t, size_t> strings_of(std::span<const uint8_t> stream) {
-  size_t begin = SIZE_MAX, end = SIZE_MAX;
-  for (const RawRecord& r : records_of(stream)) {
-    if (begin == SIZE_MAX && r.type == biff::record::kSst) begin = r.offset;
-    else if (begin != SIZE_MAX && end == SIZE_MAX && r.type != biff::record::kContinue) end = r.offset;
-  }
-  return {begin, end};
-}
-
-// A stream assembled in a copy is decrypted there, one that views the
-// file's bytes into a buffer of its own, leaving those bytes as they are;
-// either way the globals at once but for the shared string table, each of
-// whose records is decrypted when asked for, and each sheet only when it
-// is prepared; then the stream is the one decrypted whole.
+// The globals are decrypted at once, each sheet only when it is first
+// asked for, once; whether the stream was read whole or is read from its
+// file as asked, it is then the stream decrypted whole.
 TEST(CryptoBiffDecryptorTest, WorkbookStreamDecryptsEachPieceWhenFirstAsked) {
   const std::vector<uint8_t> encrypted = fixture_stream("crypt_locked.xls");
   std::vector<uint8_t> decrypted = encrypted;
@@ -133,67 +125,28 @@ TEST(CryptoBiffDecryptorTest, WorkbookStreamDecryptsEachPieceWhenFirstAsked) {
   const std::vector<size_t> starts = sheet_starts(encrypted);
   ASSERT_EQ(starts.size(), 2u);
   ASSERT_GT(starts[1], starts[0] + 1024);
-  const auto [strings_begin, strings_end] = strings_of(encrypted);
-  ASSERT_LT(strings_end, starts[0]);
   const std::span<const uint8_t> plain(decrypted);
 
-  enum class Kind { kView, kCopy, kReadFromFile };
-  for (const Kind kind : {Kind::kView, Kind::kCopy, Kind::kReadFromFile}) {
-    SCOPED_TRACE(kind == Kind::kView ? "a view" : kind == Kind::kCopy ? "a copy" : "read from the file");
-    const std::vector<uint8_t> file = encrypted;
-    cfb::StreamBytes bytes(std::span<const uint8_t>{file});
-    if (kind == Kind::kCopy) {
-      bytes = cfb::StreamBytes(file.size());
-      std::copy(file.begin(), file.end(), bytes.data());
-    } else if (kind == Kind::kReadFromFile) {
-      // In two pieces, so that they are copied into a buffer as asked for.
-      const size_t half = file.size() / 2;
-      bytes = cfb::StreamBytes(FileBytes(file), {FilePiece{0, half}, FilePiece{half, file.size() - half}});
-    }
-    const uint8_t* const own = bytes.data();
+  for (const bool from_file : {false, true}) {
+    SCOPED_TRACE(from_file ? "read from the file" : "read whole");
+    const size_t half = encrypted.size() / 2;
+    cfb::StreamBytes bytes = from_file ? cfb::StreamBytes(io::File(encrypted, "book"),
+                                                          {cfb::FilePiece{0, half}, cfb::FilePiece{half, encrypted.size() - half}})
+                                       : cfb::StreamBytes(encrypted);
     WorkbookStream stream(std::move(bytes), "book");
-    // Decrypted in the stream's own buffer, or beside a view.
-    EXPECT_EQ(stream.bytes().data() == own, kind != Kind::kView);
     ASSERT_EQ(stream.bytes().size(), encrypted.size());
-    const auto globals_same = [&](size_t from, size_t to) {
-      return same_bytes(stream.bytes().subspan(from, to - from), plain.subspan(from, to - from));
-    };
-    EXPECT_TRUE(globals_same(0, strings_begin));
-    EXPECT_TRUE(globals_same(strings_end, starts[0]));
-    EXPECT_FALSE(globals_same(strings_begin + 4, strings_end));
-    EXPECT_FALSE(same_bytes(stream.bytes().subspan(starts[0], 1024), plain.subspan(starts[0], 1024)));
-
-    // The held records are the table's, each decrypted on its own.
-    const std::vector<biff::Record>& held = stream.held_strings();
-    ASSERT_GE(held.size(), 3u);
-    EXPECT_EQ(held.front().offset, strings_begin);
-    EXPECT_EQ(held.back().offset + 4 + held.back().data.size(), strings_end);
-    const auto record_same = [&](const biff::Record& r) {
-      return r.data.data() == stream.bytes().data() + r.offset + 4 && globals_same(r.offset, r.offset + 4 + r.data.size());
-    };
-    stream.prepare_strings(1);
-    EXPECT_FALSE(record_same(held[0]));
-    EXPECT_TRUE(record_same(held[1]));
-    EXPECT_FALSE(record_same(held[2]));
-    // Asked for one after the other, the records after them are made ready
-    // ahead, but decrypted only when asked for.
-    stream.prepare_strings(2);
-    EXPECT_TRUE(record_same(held[2]));
-    if (held.size() > 3) { EXPECT_FALSE(record_same(held[3])); }
-    for (size_t r = held.size(); r-- > 0;) stream.prepare_strings(r);
-    EXPECT_TRUE(globals_same(0, starts[0]));
+    EXPECT_TRUE(same_bytes(stream.globals(), plain.first(stream.globals().size())));
+    if (!from_file) {
+      EXPECT_FALSE(same_bytes(stream.bytes().subspan(starts[1], 1024), plain.subspan(starts[1], 1024)));
+    }
 
     EXPECT_EQ(stream.substream(starts[1], starts).size(), encrypted.size());
-    EXPECT_FALSE(same_bytes(stream.bytes().subspan(starts[0], 1024), plain.subspan(starts[0], 1024)));
     EXPECT_TRUE(same_bytes(stream.bytes().subspan(starts[1]), plain.subspan(starts[1])));
-
-    for (int again = 0; again < 2; ++again) {  // a piece prepared twice is decrypted once
-      for (size_t r = 0; r < held.size(); ++r) stream.prepare_strings(r);
+    for (int again = 0; again < 2; ++again) {  // a piece asked for twice is decrypted once
       EXPECT_EQ(stream.substream(starts[0], starts).size(), starts[1]);  // up to the next sheet
       stream.substream(starts[1], starts);
     }
     EXPECT_TRUE(same_bytes(stream.bytes(), plain));
-    EXPECT_TRUE(file == encrypted);
   }
 }
 

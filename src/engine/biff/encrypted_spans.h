@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace vers::engine::crypto {
+namespace vers::engine::biff {
 
 // One record as its header, in the clear, tells: [header, encrypted) is in
 // the clear, [encrypted, end) is encrypted. A record cut short by the end
@@ -49,4 +49,4 @@ class EncryptedSpans {
   bool ended_ = false;  // no record after current_ (or none at all)
 };
 
-}  // namespace vers::engine::crypto
+}  // namespace vers::engine::biff
