@@ -69,7 +69,7 @@ RunEnd FormRun::VerifyDocuments(const DocumentList& list, RunObserver* observer,
     return RunEnd::NothingToVerify;
   }
   refuse_report_over_document(report_path_, list);
-  {
+  {  // the report stays locked until the last block is in; the shell gets it free
     platform::ExclusiveFileLock lock(report_path_, [&] {
       if (observer) observer->waiting_for_report(report_path_);
     });
