@@ -194,7 +194,8 @@ TEST(BatchCommandTest, HelpDescribesTheOptionsAndExitStatuses) {
   Bench bench;
   Outcome o = bench.run({"--help"});
   EXPECT_EQ(o.status, 0);
-  for (const char* word : {"--report", "--open", "ВЕРНО", "ОШИБКИ", "НЕИЗВЕСТЕН", "ИТОГ", "Код выхода"})
+  for (const char* word : {"--report", "--open", "--append", "--files-from", "-0", "-print0 |", "ВЕРНО", "ОШИБКИ",
+                           "НЕИЗВЕСТЕН", "ИТОГ", "Код выхода", "\\xHH"})
     EXPECT_NE(o.out.find(word), std::string::npos) << word;
 }
 
