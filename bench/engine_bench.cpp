@@ -25,7 +25,6 @@
 #include "engine/error.h"
 #include "engine/workbook.h"
 #include "platform/connection.h"
-#include "platform/heap_setup.h"
 #include "platform/query.h"
 
 namespace {
@@ -129,7 +128,6 @@ std::vector<fs::path> forms() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  vers::platform::prepare_heap(vers::platform::kCheckHeapBytes);  // as vers-check does
   const auto paths = forms();
   if (paths.empty()) {
     std::fprintf(stderr, "no form to measure: make bench/forms/big_form.xls with tools/make_bench_form.py\n");

@@ -8,14 +8,12 @@
 
 #include "../form_check.h"
 #include "engine/error.h"
-#include "platform/heap_setup.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: vers_print_form WORKBOOK\n");
     return 2;
   }
-  vers::platform::prepare_heap(vers::platform::kCheckHeapBytes);  // as vers-check does
   try {
     vers_bench::check_form(argv[1], [](std::string&& line) {
       std::fwrite(line.data(), 1, line.size(), stdout);

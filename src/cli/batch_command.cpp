@@ -3,7 +3,9 @@
 #include <exception>
 #include <filesystem>
 
-#include "platform/error_text.h"
+#include "cli/failure_message.h"
+#include "cli/path_list.h"
+#include "cli/printable.h"
 #include "platform/message_box.h"
 #include "verify/document_list.h"
 #include "verify/form_run.h"
@@ -12,7 +14,7 @@ namespace vers::cli {
 namespace {
 
 constexpr std::string_view kHelp =
-    "  vers-check [--report ФАЙЛ] [--open] КНИГА...\n"
+    "  vers-check [--report ФАЙЛ] [--append] [--open] [--files-from СПИСОК [-0]] КНИГА...\n"
     "      Проверяет книги форм (.xls, .xlt, .ods, .xlsx) в заданном порядке, как\n"
     "      кнопка проверки в окне, где отмечены все документы: каждая книга\n"
     "      опознаётся по коду P_OKUD и получает свой блок в отчёте Errors.txt\n"
@@ -22,14 +24,32 @@ constexpr std::string_view kHelp =
     "      Относительные пути дополняются текущим каталогом.\n"
     "      --report ФАЙЛ  писать отчёт в ФАЙЛ, а не в Errors.txt; прежнее\n"
     "                     содержимое заменяется.\n"
+    "      --append       дописывать блоки в конец отчёта, не начиная его\n"
+    "                     заново (нет отчёта - он создаётся): для проверки,\n"
+    "                     разбитой на части.\n"
+    "      --files-from СПИСОК  взять пути книг ещё и из файла СПИСОК, по\n"
+    "                     одному в строке; «-» - со стандартного ввода.\n"
+    "      -0             пути в СПИСКЕ разделены нулевым байтом (find -print0).\n"
     "      --open         открыть отчёт в программе рабочего стола для текстов\n"
     "                     (его копию в UTF-8 из $XDG_CACHE_HOME/vers).\n"
     "      --             дальше только книги, даже если имя начинается с «-».\n"
+    "      Отчёт не пишется поверх книги, проверяемой или любой другой: такая\n"
+    "      проверка не начинается. Пока проверка пишет отчёт, он заперт: другая\n"
+    "      проверка с тем же отчётом ждёт её окончания (на терминале - с\n"
+    "      сообщением). Каждый блок попадает в отчёт целиком.\n"
+    "      Примеры для дерева папок:\n"
+    "        find Отчёты -name '*.xls' -print0 |\n"
+    "          vers-check -0 --files-from - --report Отчёты.txt\n"
+    "        rm -f Отчёты.txt; find Отчёты -name '*.xls' -print0 |\n"
+    "          xargs -0 vers-check --append --report Отчёты.txt\n"
     "      На стандартный вывод - строка на каждую книгу, поля через табуляцию:\n"
     "        ВЕРНО       ПУТЬ  форма известна, все проверки выполнены;\n"
     "        ОШИБКИ      ПУТЬ  форма известна, есть невыполненные проверки;\n"
     "        НЕИЗВЕСТЕН  ПУТЬ  код формы не из списка или не прочитан;\n"
-    "      затем строка ИТОГ со счётом и путём отчёта.\n"
+    "      затем строка ИТОГ со счётом и путём отчёта. Табуляция, перевод\n"
+    "      строки, возврат каретки и обратная косая черта в путях и кодах\n"
+    "      выводятся как \\t, \\n, \\r и \\\\, прочие управляющие символы - как\n"
+    "      \\xHH: строка вывода - всегда одна книга.\n"
     "      Код выхода: 0 - все книги известны и без ошибок; 1 - есть ошибки или\n"
     "      неизвестные документы; 2 - проверка прервана сбоем (его текст - на\n"
     "      стандартный поток ошибок), не задано ни одной книги или неверна\n"
@@ -56,12 +76,6 @@ class NoShell : public platform::Shell {
   void open(const std::string&, platform::ShowMode) override {}
 };
 
-std::string one_line(std::string text) {
-  for (char& c : text)
-    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-  return text;
-}
-
 // Prints each document's outcome as it is reported, and keeps the count.
 class BatchPrinter : public verify::RunObserver {
  public:
@@ -69,32 +83,38 @@ class BatchPrinter : public verify::RunObserver {
 
   void document_started(size_t index, size_t count, const std::string& path) override {
     if (!progress_) return;
-    err_ << "\r\033[KПроверка " << index + 1 << " из " << count << ": " << path << std::flush;
+    err_ << "\r\033[KПроверка " << index + 1 << " из " << count << ": " << printable(path) << std::flush;
+  }
+
+  void waiting_for_report(const std::string& report_path) override {
+    if (!progress_) return;
+    err_ << "\r\033[KОтчёт пишет другая проверка, ожидание её окончания: " << printable(report_path) << std::flush;
   }
 
   void document_reported(const verify::DocumentOutcome& outcome) override {
     clear_progress();
     using Kind = verify::DocumentOutcome::Kind;
     ++documents;
+    const std::string path = printable(outcome.path);
+    const std::string code = printable(outcome.code);
     switch (outcome.kind) {
       case Kind::Known:
         if (outcome.failed_checks == 0) {
           ++passed;
-          out_ << "ВЕРНО\t" << outcome.path << "\tформа " << outcome.code << ", ошибок не найдено\n";
+          out_ << "ВЕРНО\t" << path << "\tформа " << code << ", ошибок не найдено\n";
         } else {
           ++failed;
-          out_ << "ОШИБКИ\t" << outcome.path << "\tформа " << outcome.code
-               << ", не выполнено проверок: " << outcome.failed_checks << "\n";
+          out_ << "ОШИБКИ\t" << path << "\tформа " << code << ", не выполнено проверок: " << outcome.failed_checks
+               << "\n";
         }
         break;
       case Kind::CodeNotAccepted:
         ++unknown;
-        out_ << "НЕИЗВЕСТЕН\t" << outcome.path << "\tкод формы «" << one_line(outcome.code)
-             << "» не из списка известных форм\n";
+        out_ << "НЕИЗВЕСТЕН\t" << path << "\tкод формы «" << code << "» не из списка известных форм\n";
         break;
       case Kind::CodeUnread:
         ++unknown;
-        out_ << "НЕИЗВЕСТЕН\t" << outcome.path << "\tкод формы не прочитан: " << one_line(outcome.failure) << "\n";
+        out_ << "НЕИЗВЕСТЕН\t" << path << "\tкод формы не прочитан: " << printable(outcome.failure) << "\n";
         break;
     }
     out_.flush();
@@ -112,49 +132,99 @@ class BatchPrinter : public verify::RunObserver {
   bool progress_;
 };
 
+// A document path from the command line, or a list of them to read.
+struct DocumentSource {
+  std::string path;
+  bool is_list = false;  // --files-from: path names the list ("-": standard input)
+};
+
 struct Options {
-  std::vector<std::string> paths;
+  std::vector<DocumentSource> sources;  // in command-line order
   std::string report;
+  bool append = false;
+  bool nul_separated = false;
   bool open = false;
   bool help = false;
 };
+
+// The value of an option that takes one: "--name VALUE" or "--name=VALUE".
+// Returns false after writing what is wrong to err.
+bool option_value(const std::vector<std::string>& args, size_t& i, std::string_view name, std::string_view missing,
+                  std::string& value, std::ostream& err) {
+  const std::string& a = args[i];
+  if (a.size() > name.size()) {
+    value = a.substr(name.size() + 1);
+  } else if (i + 1 < args.size()) {
+    value = args[++i];
+  } else {
+    value.clear();
+  }
+  if (value.empty()) err << missing << "\n";
+  return !value.empty();
+}
+
+bool is_option(const std::string& a, std::string_view name) {
+  return a == name || (a.size() > name.size() && a.starts_with(name) && a[name.size()] == '=');
+}
 
 // Returns false after writing what is wrong to err.
 bool parse(const std::vector<std::string>& args, const BatchEnvironment& env, Options& options, std::ostream& err) {
   options.report = env.default_report;
   bool only_paths = false;
+  bool has_list = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (only_paths || a.size() < 2 || a[0] != '-') {
-      options.paths.push_back(absolute_document_path(a, env.working_directory));
+      options.sources.push_back({absolute_document_path(a, env.working_directory), false});
     } else if (a == "--") {
       only_paths = true;
     } else if (a == "--help" || a == "-h") {
       options.help = true;
     } else if (a == "--open") {
       options.open = true;
-    } else if (a == "--report" || a.rfind("--report=", 0) == 0) {
+    } else if (a == "--append") {
+      options.append = true;
+    } else if (a == "-0") {
+      options.nul_separated = true;
+    } else if (is_option(a, "--report")) {
       std::string file;
-      if (a == "--report") {
-        if (i + 1 >= args.size()) {
-          err << "После --report нужно имя файла отчёта.\n";
-          return false;
-        }
-        file = args[++i];
-      } else {
-        file = a.substr(9);
-      }
-      if (file.empty()) {
-        err << "После --report нужно имя файла отчёта.\n";
-        return false;
-      }
+      if (!option_value(args, i, "--report", "После --report нужно имя файла отчёта.", file, err)) return false;
       options.report = absolute_document_path(file, env.working_directory);
+    } else if (is_option(a, "--files-from")) {
+      std::string list;
+      if (!option_value(args, i, "--files-from", "После --files-from нужно имя файла со списком книг или «-».", list,
+                        err))
+        return false;
+      options.sources.push_back({list == "-" ? list : absolute_document_path(list, env.working_directory), true});
+      has_list = true;
     } else {
-      err << "Неизвестный ключ «" << a << "»; справка: vers-check --help.\n";
+      err << "Неизвестный ключ «" << printable(a) << "»; справка: vers-check --help.\n";
       return false;
     }
   }
+  if (options.nul_separated && !has_list) {
+    err << "Ключ -0 задаёт разделитель списка --files-from, а списка нет.\n";
+    return false;
+  }
   return true;
+}
+
+// The documents of the run: the paths given, with each list's paths read
+// in its place, all made absolute.
+std::vector<verify::DocumentItem> documents(const Options& options, const BatchEnvironment& env) {
+  std::vector<verify::DocumentItem> items;
+  const char separator = options.nul_separated ? '\0' : '\n';
+  for (const DocumentSource& source : options.sources) {
+    if (!source.is_list) {
+      items.push_back({source.path, true});
+      continue;
+    }
+    const std::vector<std::string> paths = source.path == "-"
+                                               ? read_path_list(env.standard_input, separator, "стандартный ввод")
+                                               : read_path_list_file(source.path, separator);
+    for (const std::string& path : paths) items.push_back({absolute_document_path(path, env.working_directory), true});
+  }
+  return items;
 }
 
 }  // namespace
@@ -176,27 +246,24 @@ int run_batch_command(const std::vector<std::string>& args, std::ostream& out, s
     return 0;
   }
 
-  std::vector<verify::DocumentItem> items;
-  items.reserve(options.paths.size());
-  for (std::string& path : options.paths) items.push_back({std::move(path), true});
-
   StreamBoxes boxes(err);
   NoShell no_shell;
   platform::Shell& shell = options.open ? env.shell : no_shell;
   verify::FormRun run(boxes, shell, env.clock, env.regional_time, options.report);
   BatchPrinter printer(out, err, env.progress);
   try {
-    if (run.VerifyDocuments(verify::DocumentItems(std::move(items)), &printer) == verify::RunEnd::NothingToVerify)
-      return 2;
+    const verify::DocumentItems list(documents(options, env));
+    const verify::ReportStart start = options.append ? verify::ReportStart::Append : verify::ReportStart::Afresh;
+    if (run.VerifyDocuments(list, &printer, start) == verify::RunEnd::NothingToVerify) return 2;
   } catch (const std::exception& failure) {
     printer.clear_progress();
     out.flush();
-    err << platform::error_box_text(failure.what()) << "\n";
+    err << failure_message(failure);
     return 2;
   }
   out << "ИТОГ\tдокументов: " << printer.documents << ", верно: " << printer.passed
-      << ", с ошибками: " << printer.failed << ", неизвестных: " << printer.unknown << "\tотчёт: " << options.report
-      << "\n";
+      << ", с ошибками: " << printer.failed << ", неизвестных: " << printer.unknown
+      << "\tотчёт: " << printable(options.report) << "\n";
   return printer.failed == 0 && printer.unknown == 0 ? 0 : 1;
 }
 

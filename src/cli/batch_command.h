@@ -1,5 +1,6 @@
-// vers-check [--report FILE] [--open] PATH...: the verification run over the
-// workbooks named on the command line, all ticked, in the order given.
+// vers-check [--report FILE] [--append] [--open] [--files-from LIST [-0]]
+// PATH...: the verification run over the workbooks named on the command line
+// and in the lists, all ticked, in the order given.
 #pragma once
 
 #include <ostream>
@@ -24,6 +25,7 @@ struct BatchEnvironment {
   std::string default_report;    // Errors.txt in the program directory
   std::string working_directory; // relative paths are made absolute against it
   bool progress = false;         // a progress line on err (err is a terminal)
+  int standard_input = 0;        // the descriptor "--files-from -" reads
 };
 
 // A relative path made absolute against dir, then "." and ".." resolved

@@ -4,9 +4,10 @@
 #include <stdexcept>
 
 #include "cli/batch_command.h"
+#include "cli/failure_message.h"
+#include "cli/printable.h"
 #include "platform/connection.h"
 #include "platform/connection_string.h"
-#include "platform/error_text.h"
 #include "platform/query.h"
 #include "platform/short_dir.h"
 #include "verify/document_path.h"
@@ -20,25 +21,11 @@ constexpr std::string_view kHelp =
     "      проверка, и печатает результат строками, разделёнными табуляцией:\n"
     "      сначала имена столбцов, затем по строке на запись. Пустое значение\n"
     "      печатается как ничего, табуляция, перевод строки, возврат каретки и\n"
-    "      обратная косая черта внутри значения - как \\t, \\n, \\r и \\\\.\n"
+    "      обратная косая черта внутри значения - как \\t, \\n, \\r и \\\\,\n"
+    "      прочие управляющие символы - как \\xHH.\n"
     "      Таблица - имя области книги (Data_Adr, T_Check) или лист [Лист1$].\n"
     "      Пример: vers-check --query \"Select Val from Data_Adr Where ID_Element = 'P_OKUD'\" форма.xls\n"
     "      Код выхода 0; при ошибке её текст выводится в stderr, код выхода 2.\n";
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
 
 // The connection string as the batch mode's run builds it for a document:
 // the path made absolute as a file dialog returns it, split into directory
@@ -52,7 +39,7 @@ std::string connection_string_for(const std::string& file) {
 void print_row(std::ostream& out, const std::vector<std::string>& fields) {
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out << '\t';
-    out << escaped(fields[i]);
+    out << printable(fields[i]);
   }
   out << '\n';
 }
@@ -87,7 +74,7 @@ int run_query_command(const std::vector<std::string>& args, std::ostream& out, s
     out.flush();
     return 0;
   } catch (const std::exception& e) {
-    err << platform::error_box_text(e.what()) << '\n';
+    err << failure_message(e);
     return 2;
   }
 }

@@ -15,7 +15,8 @@ std::string_view query_command_help();
 
 // args: what follows "--query" (the statement and the file). Prints the
 // column names, then one line per row; tab, line feed, carriage return and
-// backslash in a value are written \t, \n, \r, \\; Null as nothing. Returns
+// backslash in a value are written \t, \n, \r, \\, other control
+// characters \xHH (see printable); Null as nothing. Returns
 // 0, or 2 after writing a failure's message to err (with the error box's
 // full-stop rule).
 int run_query_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

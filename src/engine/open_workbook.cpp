@@ -1,5 +1,5 @@
-// Opening a workbook: map (or read) the file and hand its bytes to the reader of
-// the format that its first bytes show.
+// Opening a workbook: the file's first bytes (and, for a zip archive, its
+// members) show the format, whose reader then takes the file.
 #include <cstring>
 #include <memory>
 #include <span>
@@ -9,10 +9,11 @@
 #include "engine/cfb/compound_file.h"
 #include "engine/cfb/little_endian.h"
 #include "engine/error.h"
-#include "engine/file_bytes.h"
-#include "engine/watched_workbook.h"
+#include "engine/io/file.h"
+#include "engine/ods/ods_workbook.h"
 #include "engine/workbook.h"
-#include "engine/zip/zip_workbook.h"
+#include "engine/xlsx/xlsx_workbook.h"
+#include "engine/zip/zip_archive.h"
 
 namespace vers::engine {
 namespace {
@@ -32,38 +33,53 @@ Format recognise(std::span<const uint8_t> bytes) {
   return Format::Unknown;
 }
 
-std::unique_ptr<Workbook> open_format(FileBytes file, const std::string& display_name) {
-  const std::span<const uint8_t> bytes = file.bytes();
-  if (bytes.empty()) throw EngineError("Файл «" + display_name + "» пуст");
-  switch (recognise(bytes)) {
+[[noreturn]] void not_a_workbook(const std::string& name) {
+  throw EngineError(ErrorKind::NotWorkbook, "Файл «" + name + "» не является книгой Excel");
+}
+
+// An OpenDocument package names its kind in the "mimetype" member; a
+// package without one is taken for a spreadsheet when it has content.xml.
+bool is_opendocument_spreadsheet(const zip::Archive& archive) {
+  constexpr std::string_view kSpreadsheetMime = "application/vnd.oasis.opendocument.spreadsheet";
+  if (archive.contains("mimetype")) {
+    const std::string mime = archive.read_small("mimetype", 256);
+    return mime.starts_with(kSpreadsheetMime);  // also the "-template" kind
+  }
+  return archive.contains("content.xml") && !archive.contains("[Content_Types].xml");
+}
+
+// A zip archive holds an OpenDocument spreadsheet or an Office Open XML
+// workbook, told apart by its members.
+std::unique_ptr<Workbook> open_zip(io::File file) {
+  auto archive = std::make_unique<zip::Archive>(std::move(file));
+  if (is_opendocument_spreadsheet(*archive)) return ods::open_ods(std::move(archive));
+  if (xlsx::find_workbook_part(*archive)) return xlsx::open_xlsx(std::move(archive));
+  throw EngineError(ErrorKind::NotWorkbook,
+                    "Файл «" + archive->display_name() + "» не является книгой: в архиве zip нет электронной таблицы");
+}
+
+std::unique_ptr<Workbook> open_file(io::File file) {
+  if (file.size() == 0) throw EngineError(ErrorKind::NotWorkbook, "Файл «" + file.name() + "» пуст");
+  switch (recognise(file.head(8))) {
     case Format::Compound:
     case Format::BareBiff:
-      return biff::open_biff_workbook(std::move(file), display_name);
+      return biff::open_biff_workbook(std::move(file));
     case Format::OldBiff:
-      biff::throw_old_format(display_name);
+      biff::throw_old_format(file.name());
     case Format::Zip:
-      return zip::open_zip_workbook(std::move(file), display_name);
+      return open_zip(std::move(file));
     case Format::Unknown:
       break;
   }
-  throw EngineError("Файл «" + display_name + "» не является книгой Excel");
-}
-
-// A mapped file cut short while it is read fails as changed, whatever the
-// reader made of the zeros in place of the lost pages.
-std::unique_ptr<Workbook> open_file_bytes(FileBytes file, const std::string& display_name) {
-  std::shared_ptr<const std::atomic<bool>> changed = file.change_flag();
-  std::unique_ptr<Workbook> reader =
-      read_watched(changed.get(), display_name, [&] { return open_format(std::move(file), display_name); });
-  return watch_for_changes(std::move(reader), std::move(changed), display_name);
+  not_a_workbook(file.name());
 }
 
 }  // namespace
 
 std::unique_ptr<Workbook> open_workbook_bytes(std::vector<uint8_t> bytes, const std::string& display_name) {
-  return open_file_bytes(FileBytes(std::move(bytes)), display_name);
+  return open_file(io::File(std::move(bytes), display_name));
 }
 
-std::unique_ptr<Workbook> open_workbook(const std::string& path) { return open_file_bytes(FileBytes::open(path), path); }
+std::unique_ptr<Workbook> open_workbook(const std::string& path) { return open_file(io::File::open(path)); }
 
 }  // namespace vers::engine

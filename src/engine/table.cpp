@@ -4,13 +4,11 @@
 
 #include "engine/case_fold.h"
 #include "engine/error.h"
+#include "engine/limits.h"
 #include "engine/workbook.h"
 
 namespace vers::engine {
 namespace {
-
-// A table held in memory costs a Value per cell: bound what one may cost.
-constexpr uint64_t kMaxTableCells = 4'000'000;
 
 std::string quoted(std::string_view name) { return "«" + std::string(name) + "»"; }
 
@@ -47,16 +45,16 @@ std::optional<Source> find_sheet(Workbook& workbook, std::string_view name) {
 Source find_source(Workbook& workbook, std::string_view name) {
   if (const DefinedName* defined = find_defined_name(workbook, name)) {
     if (defined->kind != DefinedName::Kind::Area) {
-      throw EngineError("Имя " + quoted(defined->name) +
+      throw EngineError(ErrorKind::MissingTable, "Имя " + quoted(defined->name) +
                         " не может служить таблицей: оно ссылается не на одну область листа этой книги");
     }
     if (defined->sheet >= workbook.sheet_names().size()) {
-      throw EngineError("Имя " + quoted(defined->name) + " ссылается на несуществующий лист");
+      throw EngineError(ErrorKind::MissingTable, "Имя " + quoted(defined->name) + " ссылается на несуществующий лист");
     }
     return Source{defined->name, defined->sheet, defined->area, true};
   }
   if (std::optional<Source> sheet = find_sheet(workbook, name)) return *sheet;
-  throw EngineError("В книге нет таблицы " + quoted(name) + ": нет ни такого имени, ни такого листа");
+  throw EngineError(ErrorKind::MissingTable, "В книге нет таблицы " + quoted(name) + ": нет ни такого имени, ни такого листа");
 }
 
 std::string column_name(const Value& header, uint32_t position) {
@@ -93,15 +91,15 @@ Table load_table(Workbook& workbook, std::string_view name) {
 
   auto check_size = [&](const CellArea& area) {
     const uint64_t cells = uint64_t(area.rows()) * area.cols();
-    if (cells > kMaxTableCells) {
-      throw EngineError("Таблица " + quoted(table.name) + " слишком велика: " + std::to_string(cells) +
-                        " ячеек, допускается не более " + std::to_string(kMaxTableCells));
+    if (cells > limits::kMaxAreaCells) {
+      throw EngineError(ErrorKind::LimitExceeded, "Таблица " + quoted(table.name) + " слишком велика: " + std::to_string(cells) +
+                        " ячеек, допускается не более " + std::to_string(limits::kMaxAreaCells));
     }
   };
   CellArea area = *source.area;
   CellGrid grid;
   if (source.clip) {
-    std::optional<ClippedArea> clipped = workbook.read_clipped_area(source.sheet, area, kMaxTableCells);
+    std::optional<ClippedArea> clipped = workbook.read_clipped_area(source.sheet, area, limits::kMaxAreaCells);
     if (!clipped) return table;
     area = clipped->area;
     check_size(area);
@@ -112,7 +110,7 @@ Table load_table(Workbook& workbook, std::string_view name) {
   }
   const uint64_t cells = uint64_t(area.rows()) * area.cols();
   if (grid.rows != area.rows() || grid.cols != area.cols() || grid.cells.size() != cells) {
-    throw EngineError("Таблица " + quoted(table.name) + " прочитана не полностью");
+    throw EngineError(ErrorKind::LimitExceeded, "Таблица " + quoted(table.name) + " прочитана не полностью");
   }
   table.columns.reserve(grid.cols);
   for (uint32_t c = 0; c < grid.cols; ++c) table.columns.push_back(column_name(grid.at(0, c), c + 1));

@@ -30,13 +30,13 @@ void Connection::connect() {
   disconnect();
   ConnectionString parsed = ConnectionString::parse(connection_string_);
   std::optional<std::string> dsn = parsed.value("DSN");
-  if (!dsn || dsn->empty()) throw engine::EngineError("В строке подключения не указан источник данных (DSN)");
+  if (!dsn || dsn->empty()) throw engine::EngineError(engine::ErrorKind::Connection, "В строке подключения не указан источник данных (DSN)");
   if (!engine::equal_ignoring_case(*dsn, kDataSourceName)) {
-    throw engine::EngineError("Источник данных «" + *dsn + "» не найден: доступен только источник «" +
+    throw engine::EngineError(engine::ErrorKind::Connection, "Источник данных «" + *dsn + "» не найден: доступен только источник «" +
                               std::string(kDataSourceName) + "»");
   }
   std::optional<std::string> path = parsed.value("DBQ");
-  if (!path || path->empty()) throw engine::EngineError("В строке подключения не указан файл книги (DBQ)");
+  if (!path || path->empty()) throw engine::EngineError(engine::ErrorKind::Connection, "В строке подключения не указан файл книги (DBQ)");
   workbook_ = engine::open_workbook(*path);
   workbook_path_ = *path;
 }
@@ -48,7 +48,7 @@ void Connection::disconnect() {
 }
 
 std::shared_ptr<const engine::Table> Connection::table(std::string_view name) {
-  if (!connected()) throw engine::EngineError("Нет подключения к книге: таблицу «" + std::string(name) + "» не прочитать");
+  if (!connected()) throw engine::EngineError(engine::ErrorKind::Connection, "Нет подключения к книге: таблицу «" + std::string(name) + "» не прочитать");
   std::string key = engine::fold_case(name);
   auto found = tables_->tables.find(key);
   if (found != tables_->tables.end()) return found->second;

@@ -16,7 +16,7 @@ std::string_view trim(std::string_view s) {
 }
 
 [[noreturn]] void malformed(std::string_view text, std::string_view why) {
-  throw engine::EngineError("Строка подключения «" + std::string(text) + "» записана неверно: " + std::string(why));
+  throw engine::EngineError(engine::ErrorKind::Connection, "Строка подключения «" + std::string(text) + "» записана неверно: " + std::string(why));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ std::string naming(const std::string& workbook, const std::string& message) {
 
 }  // namespace
 
-DataSourceError::DataSourceError(const std::string& workbook, const std::string& message)
-    : engine::EngineError(naming(workbook, message)) {}
+DataSourceError::DataSourceError(engine::ErrorKind kind, const std::string& workbook, const std::string& message)
+    : engine::EngineError(kind, naming(workbook, message)) {}
 
 }  // namespace vers::platform

@@ -12,12 +12,12 @@ namespace vers::platform {
 
 class DataSourceError : public engine::EngineError {
  public:
-  // "Книга «<workbook>»: <message>".
-  DataSourceError(const std::string& workbook, const std::string& message);
+  // "Книга «<workbook>»: <message>", of the engine's kind.
+  DataSourceError(engine::ErrorKind kind, const std::string& workbook, const std::string& message);
 };
 
 // Runs `step`; an engine failure in it, unless it names the workbook
-// already, leaves as a DataSourceError naming `workbook`. An empty
+// already, leaves as a DataSourceError of its kind naming `workbook`. An empty
 // `workbook` (none is open) leaves the failure as it is.
 template <typename Step>
 decltype(auto) naming_workbook(const std::string& workbook, Step&& step) {
@@ -27,7 +27,7 @@ decltype(auto) naming_workbook(const std::string& workbook, Step&& step) {
     throw;
   } catch (const engine::EngineError& failure) {
     if (workbook.empty()) throw;
-    throw DataSourceError(workbook, failure.what());
+    throw DataSourceError(failure.kind(), workbook, failure.what());
   }
 }
 

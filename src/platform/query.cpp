@@ -22,7 +22,7 @@ struct Query::Result {
 
 namespace {
 
-[[noreturn]] void throw_closed() { throw engine::EngineError("Запрос не открыт: у него нет записей"); }
+[[noreturn]] void throw_closed() { throw engine::EngineError(engine::ErrorKind::Query, "Запрос не открыт: у него нет записей"); }
 
 }  // namespace
 
@@ -36,7 +36,7 @@ void Query::set_sql(std::string text) {
 
 void Query::open() {
   if (active()) return;
-  if (!connection_.connected()) throw engine::EngineError("Нет подключения к книге: запрос не выполнить");
+  if (!connection_.connected()) throw engine::EngineError(engine::ErrorKind::Connection, "Нет подключения к книге: запрос не выполнить");
   result_ = naming_workbook(connection_.workbook_path(), [&] {
     engine::SelectStatement statement = engine::parse_statement(sql_);
     engine::StatementResult rows(statement, connection_.table(statement.table));
@@ -71,8 +71,9 @@ size_t Query::column_index(std::string_view column) const {
     if (name == column) return index;
   std::optional<size_t> index = engine::find_column(column_names(), column);
   if (!index) {
-    throw DataSourceError(result_->workbook, "В результате запроса к таблице «" + result_->cursor.result().name() +
-                                                 "» нет столбца «" + std::string(column) + "»");
+    throw DataSourceError(engine::ErrorKind::MissingColumn, result_->workbook,
+                          "В результате запроса к таблице «" + result_->cursor.result().name() + "» нет столбца «" +
+                              std::string(column) + "»");
   }
   constexpr size_t kNamesKept = 16;  // more than any report reads
   if (result_->asked.size() < kNamesKept) result_->asked.emplace_back(std::string(column), *index);
@@ -84,8 +85,9 @@ std::string Query::field_text(std::string_view column) const { return field_text
 std::string Query::field_text(size_t index) const {
   if (!result_) throw_closed();
   if (index >= column_names().size()) {
-    throw DataSourceError(result_->workbook, "В результате запроса нет столбца с номером " + std::to_string(index) +
-                                                 ": столбцов " + std::to_string(column_names().size()));
+    throw DataSourceError(engine::ErrorKind::MissingColumn, result_->workbook,
+                          "В результате запроса нет столбца с номером " + std::to_string(index) + ": столбцов " +
+                              std::to_string(column_names().size()));
   }
   if (result_->cursor.eof()) return std::string();
   engine::Value scratch;
@@ -102,13 +104,13 @@ engine::Value Query::field_value(std::string_view column) const {
 std::string Query::field_as_string(std::string_view column) const {
   size_t index = column_index(column);
   if (result_->cursor.eof()) {
-    throw DataSourceError(result_->workbook,
+    throw DataSourceError(engine::ErrorKind::Query, result_->workbook,
                           "Нет текущей записи: значение столбца «" + std::string(column) + "» не прочитать");
   }
   engine::Value scratch;
   const engine::Value& value = result_->cursor.value(index, scratch);
   if (value.is_null()) {
-    throw DataSourceError(result_->workbook,
+    throw DataSourceError(engine::ErrorKind::Query, result_->workbook,
                           "Столбец «" + std::string(column) + "» текущей записи не содержит значения");
   }
   return engine::to_text(value);

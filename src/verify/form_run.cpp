@@ -2,9 +2,11 @@
 
 #include <exception>
 
-#include "platform/short_dir.h"
 #include "platform/connection_string.h"
+#include "platform/file_lock.h"
+#include "platform/short_dir.h"
 #include "verify/document_path.h"
+#include "verify/report_guard.h"
 
 namespace vers::verify {
 namespace {
@@ -57,22 +59,37 @@ bool FormRun::ConnectToForm(const std::string& path) {
   }
 }
 
-RunEnd FormRun::VerifyDocuments(const DocumentList& list, RunObserver* observer) {
+RunEnd FormRun::VerifyDocuments(const DocumentList& list, RunObserver* observer, ReportStart start) {
   const size_t count = list.count();
-  if (count == 0) {
+  size_t unticked = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (!list.checked(i)) ++unticked;
+  if (unticked == count) {
     boxes_.information(std::string(kNothingToVerify));
     return RunEnd::NothingToVerify;
   }
-  bool first_document = true;
-  size_t unticked = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (!list.checked(i)) {
-      if (++unticked == count) {
-        boxes_.information(std::string(kNothingToVerify));
-        return RunEnd::NothingToVerify;
-      }
-      continue;
+  refuse_report_over_document(report_path_, list);
+  {  // the report stays locked until the last block is in; the shell gets it free
+    platform::ExclusiveFileLock lock(report_path_, [&] {
+      if (observer) observer->waiting_for_report(report_path_);
+    });
+    locked_report_ = lock.file();
+    try {
+      verify_ticked_documents(list, observer, start == ReportStart::Afresh);
+    } catch (...) {
+      locked_report_.reset();
+      throw;
     }
+    locked_report_.reset();
+  }
+  shell_.open(report_path_, platform::ShowMode::Normal);
+  return RunEnd::Completed;
+}
+
+void FormRun::verify_ticked_documents(const DocumentList& list, RunObserver* observer, bool first_document) {
+  const size_t count = list.count();
+  for (size_t i = 0; i < count; ++i) {
+    if (!list.checked(i)) continue;
     FormFilePath = list.text(i);
     if (observer) observer->document_started(i, count, FormFilePath);
 
@@ -107,8 +124,6 @@ RunEnd FormRun::VerifyDocuments(const DocumentList& list, RunObserver* observer)
   }
   qwData.close();
   FormConnection.disconnect();
-  shell_.open(report_path_, platform::ShowMode::Normal);
-  return RunEnd::Completed;
 }
 
 }  // namespace vers::verify

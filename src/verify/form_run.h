@@ -6,20 +6,18 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/clock.h"
 #include "platform/connection.h"
+#include "platform/file_identity.h"
 #include "platform/message_box.h"
 #include "platform/query.h"
 #include "platform/regional_time.h"
 #include "platform/shell.h"
 #include "verify/document_list.h"
-
-namespace vers::platform {
-class TextFile;
-}
 
 namespace vers::verify {
 
@@ -53,6 +51,14 @@ class RunObserver {
   virtual void document_started(size_t index, size_t count, const std::string& path) = 0;
   // After its report block is complete in the report file.
   virtual void document_reported(const DocumentOutcome& outcome) = 0;
+  // Before the run waits for another run that holds the report.
+  virtual void waiting_for_report(const std::string& /*report_path*/) {}
+};
+
+// How a run treats what the report holds already.
+enum class ReportStart {
+  Afresh,  // the first document's block starts the report afresh
+  Append,  // every block goes after what is there (a missing report is created)
 };
 
 enum class RunEnd {
@@ -70,8 +76,16 @@ class FormRun {
   // The run (the verification button's handler). A failure of the report
   // writer, such as an InOutError or a statement the workbook cannot
   // answer, leaves the run at once: earlier report blocks stay complete in
-  // the file, later documents are not verified and the shell is not called.
-  RunEnd VerifyDocuments(const DocumentList& list, RunObserver* observer = nullptr);
+  // the file, nothing of the failed one is there, later documents are not
+  // verified and the shell is not called.
+  //
+  // Before the first document the run refuses a report that is one of the
+  // list's documents or another workbook (ReportRefused, nothing written),
+  // then holds an exclusive lock on the report until its last block is
+  // written: a run on the same report elsewhere waits for it, and this one
+  // waits for a run elsewhere that holds it.
+  RunEnd VerifyDocuments(const DocumentList& list, RunObserver* observer = nullptr,
+                         ReportStart start = ReportStart::Afresh);
 
   // Builds the connection string for the workbook at path, keeps it and the
   // path's parts in the fields, and connects. True when connected; never
@@ -85,7 +99,8 @@ class FormRun {
   // FormFilePath, starting the file afresh when first_document is true. A
   // code text that sorts after "0" takes the known-document branch, read
   // through qwData on FormConnection; any other the unknown-document
-  // banner. Returns the number of failed-check lines written.
+  // banner. The block reaches the file in one write once it is complete.
+  // Returns the number of failed-check lines written.
   size_t Verification(bool first_document, const std::string& code);
 
   // True when a code text takes the known-document branch of Verification.
@@ -102,7 +117,8 @@ class FormRun {
   platform::Query& query() { return qwData; }
 
  private:
-  static void write_line(platform::TextFile& report, std::string_view text);
+  // The walk over the ticked documents, with the report locked.
+  void verify_ticked_documents(const DocumentList& list, RunObserver* observer, bool first_document);
 
   platform::MessageBoxes& boxes_;
   platform::Shell& shell_;
@@ -117,6 +133,9 @@ class FormRun {
   std::string FormDirShort;
   std::string FormConnString;
   std::string connect_failure_;  // the text ConnectToForm swallowed last
+  // The report file the run holds locked: a report at the path that is
+  // another file (the locked one was removed) is a missing report.
+  std::optional<platform::FileIdentity> locked_report_;
 };
 
 }  // namespace vers::verify

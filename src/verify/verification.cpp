@@ -1,5 +1,7 @@
 // The report writer: one report block per document, appended to the report
-// file, which is opened and closed again by every call.
+// file, which is opened and closed again by every call. The block is made
+// whole in memory and reaches the file in one write, so a failure halfway
+// (a statement the workbook cannot answer) leaves none of it behind.
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,21 @@ constexpr std::string_view kBannerMessage = "***      Ошибка №1: Неи�
 constexpr std::string_view kNoErrors = "Ошибки в документе не найдены.";
 constexpr const char* kLineEnd = "\r\n";  // as TextFile::end_line ends a line
 
+void add_line(std::string& block, std::string_view text) {
+  block += text;
+  block += kLineEnd;
+}
+
+// A document's path as its file line shows it: a control character (a line
+// feed in a file name, an escape) becomes '?', so that the block's lines
+// stay its own.
+std::string path_in_report(std::string_view path) {
+  std::string text(path);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 }  // namespace
 
 bool FormRun::is_known_code(std::string_view code) {
@@ -29,22 +46,15 @@ bool FormRun::is_known_code(std::string_view code) {
   return code > std::string_view("0");
 }
 
-// A line and its end go to the file in one write: a report of many lines
-// costs one system call per line.
-void FormRun::write_line(platform::TextFile& report, std::string_view text) {
-  std::string line(text);
-  line += kLineEnd;
-  report.write(line);
-}
-
 size_t FormRun::Verification(bool first_document, const std::string& code) {
   platform::TextFile report;
   if (first_document) platform::TextFile::create_empty(report_path_);
-  report.open_append(report_path_);
+  report.open_append(report_path_, locked_report_);
 
-  write_line(report, "Файл: " + FormFilePath);
+  std::string block;
+  add_line(block, "Файл: " + path_in_report(FormFilePath));
   platform::LocalDateTime now = clock_.now();
-  write_line(report, "Дата: " + regional_time_.date_text(now) + "   " + regional_time_.time_text(now));
+  add_line(block, "Дата: " + regional_time_.date_text(now) + "   " + regional_time_.time_text(now));
 
   size_t failed_checks = 0;
   if (is_known_code(code)) {
@@ -55,11 +65,11 @@ size_t FormRun::Verification(bool first_document, const std::string& code) {
       qwData.set_filtered(false);
       qwData.set_filter(std::string(kFormNameFilter));
       qwData.set_filtered(true);
-      write_line(report, qwData.field_text("CaptionInForm"));
+      add_line(block, qwData.field_text("CaptionInForm"));
       qwData.set_filtered(false);
       qwData.set_filter(std::string(kNameFilter));
       qwData.set_filtered(true);
-      write_line(report, qwData.field_text("CaptionInForm"));
+      add_line(block, qwData.field_text("CaptionInForm"));
       qwData.set_filtered(false);
       qwData.set_filter("");
     }
@@ -68,24 +78,27 @@ size_t FormRun::Verification(bool first_document, const std::string& code) {
     qwData.set_sql(std::string(kCheckQuery));
     qwData.open();
     if (qwData.is_empty()) {
-      write_line(report, kNoErrors);
+      add_line(block, kNoErrors);
     } else {
       for (; !qwData.eof(); qwData.next()) {
-        write_line(report, qwData.field_text("Name"));
+        add_line(block, qwData.field_text("Name"));
         ++failed_checks;
       }
     }
     qwData.close();
     qwData.set_sql("");
   } else {
-    write_line(report, kBannerEdge);
-    write_line(report, kBannerMessage);
-    write_line(report, kBannerEdge);
+    add_line(block, kBannerEdge);
+    add_line(block, kBannerMessage);
+    add_line(block, kBannerEdge);
   }
 
   // The completion line, then three empty lines.
-  write_line(report, "Проверка завершена: " + regional_time_.time_text(clock_.now()) + "." + kLineEnd + kLineEnd +
-                         kLineEnd);
+  add_line(block, "Проверка завершена: " + regional_time_.time_text(clock_.now()) + ".");
+  block += kLineEnd;
+  block += kLineEnd;
+  block += kLineEnd;
+  report.write(block);
   report.close();
   return failed_checks;
 }

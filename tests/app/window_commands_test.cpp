@@ -185,7 +185,8 @@ void WindowCommandsTest::a_report_that_cannot_be_written_is_shown_and_the_progra
   QCOMPARE(f.boxes.shown.size(), size_t{1});
   const BoxShown& box = f.boxes.shown.front();
   QVERIFY(box.kind == BoxShown::Kind::Notice);
-  QCOMPARE(box.text, std::string("Invalid filename."));
+  // The cause, then the report's path on a line of its own.
+  QCOMPARE(box.text, "Invalid filename.\n\r" + parent.filePath("нет такой папки/Errors.txt").toStdString());
   QCOMPARE(box.caption,
            std::string("Модуль проверки по формулам логического и арифметического контроля"));
   QVERIFY(box.icon == BoxIcon::Stop);

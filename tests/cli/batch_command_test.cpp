@@ -5,9 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
-#include "verify/run_support.h"
+#include "cli/batch_bench.h"
 
 namespace vers::cli {
 namespace {
@@ -16,32 +15,9 @@ using testing::fixture;
 using testing::read_bytes;
 using testing::write_bytes;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-struct Bench {
-  testing::TempDir dir;
-  testing::RecordingShell shell;
-  testing::TickingClock clock;
-  std::string default_report = dir.file("Errors.txt");
-  bool progress = false;
-
-  Outcome run(const std::vector<std::string>& args) {
-    BatchEnvironment env{shell, clock, testing::russian_time(), default_report, dir.path().string(), progress};
-    std::ostringstream out, err;
-    int status = run_batch_command(args, out, err, env);
-    return {status, out.str(), err.str()};
-  }
-};
-
-std::string summary(int documents, int passed, int failed, int unknown, const std::string& report) {
-  return "ИТОГ\tдокументов: " + std::to_string(documents) + ", верно: " + std::to_string(passed) +
-         ", с ошибками: " + std::to_string(failed) + ", неизвестных: " + std::to_string(unknown) +
-         "\tотчёт: " + report + "\n";
-}
+using testing::Outcome;
+using testing::summary;
+using Bench = testing::BatchBench;
 
 struct DocumentsCase {
   const char* name;
@@ -133,12 +109,6 @@ TEST(BatchCommandTest, AFailureEndsTheRunWithItsTextAndAFullStop) {
   ASSERT_FALSE(o.err.empty());
   EXPECT_NE(o.err.find("T_Check"), std::string::npos) << o.err;
   EXPECT_EQ(o.err.substr(o.err.size() - 2), ".\n");
-
-  Bench unwritable;
-  Outcome io = unwritable.run({"--report", "gone/Errors.txt", fixture("form_known_clean.xls")});
-  EXPECT_EQ(io.status, 2);
-  EXPECT_EQ(io.out, "");
-  EXPECT_EQ(io.err, "Invalid filename.\n");
 }
 
 TEST(BatchCommandTest, PathsAreMadeAbsoluteAndNormalisedWithoutResolvingLinks) {
@@ -224,14 +194,15 @@ TEST(BatchCommandTest, HelpDescribesTheOptionsAndExitStatuses) {
   Bench bench;
   Outcome o = bench.run({"--help"});
   EXPECT_EQ(o.status, 0);
-  for (const char* word : {"--report", "--open", "ВЕРНО", "ОШИБКИ", "НЕИЗВЕСТЕН", "ИТОГ", "Код выхода"})
+  for (const char* word : {"--report", "--open", "--append", "--files-from", "-0", "-print0 |", "ВЕРНО", "ОШИБКИ",
+                           "НЕИЗВЕСТЕН", "ИТОГ", "Код выхода", "\\xHH"})
     EXPECT_NE(o.out.find(word), std::string::npos) << word;
 }
 
 // The program itself: main hands every command line but --query and --help
 // to the checker, and the report lands beside the program by default.
 TEST(BatchProgramTest, RunsTheCheckerFromTheCommandLine) {
-  const std::string program = std::string(VERS_PROGRAM_DIR) + "/vers-check";
+  const std::string program = testing::vers_check_program();
   ASSERT_TRUE(std::filesystem::exists(program)) << "build the target vers-check first";
   testing::TempDir dir;
   struct Case {

@@ -70,7 +70,8 @@ std::vector<uint8_t> padded_stream(const std::vector<uint8_t>& stream, size_t pa
 
 // The fixture's workbook stream, as the container reader gives it.
 std::vector<uint8_t> workbook_stream(const std::vector<uint8_t>& fixture) {
-  cfb::CompoundFile container(fixture, "книга.xls");
+  const io::File container_file(fixture, "книга.xls");
+  cfb::CompoundFile container(container_file);
   const std::optional<cfb::StreamBytes> stream = container.open_stream("Workbook");
   EXPECT_TRUE(stream);
   return stream ? std::vector<uint8_t>(stream->bytes().begin(), stream->bytes().end()) : std::vector<uint8_t>();

@@ -67,6 +67,11 @@ TEST(BiffNameFormula, ClassifiesBiff8Formulas) {
       {"a number", {0x1E, 42, 0}, Kind::Other, 0, {}},
       {"a formula", join({ref8(0, 0, 0), {0x1E, 2, 0, 0x05}}), Kind::Other, 0, {}},
       {"two areas without a union", join({ref8(0, 0, 0), ref8(1, 0, 0)}), Kind::Other, 0, {}},
+      // "=first:second", the range operator: the area that bounds both.
+      {"the range of two cells", join({ref8(0, 6, 2), ref8(0, 1, 4), {0x11}}), Kind::Area, 0, {1, 2, 6, 4}},
+      {"the range of two areas", join({area8(1, 0, 1, 3, 3), area8(1, 5, 6, 1, 1), {0x11}}), Kind::Area, 1,
+       {0, 1, 6, 3}},
+      {"a range across two sheets", join({ref8(0, 0, 0), ref8(1, 2, 2), {0x11}}), Kind::Other, 0, {}},
       {"cut short", {0x3B, 1, 0, 0}, Kind::Other, 0, {}},
       {"empty", {}, Kind::Other, 0, {}},
   };

@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 const char kFixture[] = "engine_biff_values.xls";
 
 std::vector<uint8_t> workbook_stream(const std::vector<uint8_t>& file) {
-  cfb::CompoundFile container(file, "книга.xls");
+  const io::File container_file(file, "книга.xls");
+  cfb::CompoundFile container(container_file);
   std::optional<cfb::StreamBytes> stream = container.open_stream("Workbook");
   if (!stream) ADD_FAILURE() << "no Workbook stream";
   return stream ? std::vector<uint8_t>(stream->bytes().begin(), stream->bytes().end()) : std::vector<uint8_t>();
@@ -62,7 +63,8 @@ void expect_reads_as_original(const std::vector<uint8_t>& patched, const std::ve
 
 TEST(CfbCompoundFile, OpensTheWorkbookStreamWhateverTheCaseOfItsName) {
   const std::vector<uint8_t> file = read_fixture(kFixture);
-  cfb::CompoundFile container(file, "книга.xls");
+  const io::File container_file(file, "книга.xls");
+  cfb::CompoundFile container(container_file);
   EXPECT_TRUE(container.has_stream("workbook"));
   EXPECT_TRUE(container.has_stream("WORKBOOK"));
   EXPECT_FALSE(container.has_stream("Book"));
@@ -77,7 +79,8 @@ TEST(CfbCompoundFile, OpensTheWorkbookStreamWhateverTheCaseOfItsName) {
 TEST(CfbCompoundFile, ReadsSmallStreamsFromTheMiniStream) {
   // The document summary is far below 4096 bytes: it lives in mini sectors.
   const std::vector<uint8_t> file = read_fixture(kFixture);
-  cfb::CompoundFile container(file, "книга.xls");
+  const io::File container_file(file, "книга.xls");
+  cfb::CompoundFile container(container_file);
   const std::optional<cfb::StreamBytes> summary = container.open_stream("\x05SummaryInformation");
   ASSERT_TRUE(summary);
   const PatchableCompoundFile patchable(file);

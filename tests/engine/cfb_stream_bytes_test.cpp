@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "engine/cfb/stream_bytes.h"
-#include "engine/file_bytes.h"
+#include "engine/error.h"
+#include "engine/io/file.h"
 
 namespace vers::engine::cfb {
 namespace {
@@ -32,7 +33,8 @@ class StreamBytesFile : public testing::Test {
   }
   void TearDown() override { fs::remove(path_); }
 
-  const std::vector<uint8_t> content_ = pattern(400'000);
+  // Larger than a file read whole, so that it is read as asked.
+  const std::vector<uint8_t> content_ = pattern(1'500'000);
   fs::path path_;
 };
 
@@ -48,16 +50,14 @@ TEST_F(StreamBytesFile, LoadedPartsHoldThePiecesEndToEnd) {
   const std::vector<std::pair<size_t, size_t>> loads = {
       {70'000, 70'002}, {0, 4}, {65'530, 140'000}, {169'990, 171'006}, {171'000, 171'006}, {100'000, 66'000},
       {170'000, 999'999}, {0, 171'006}};
-  // A process lays its first stream of a mapped file over the mapping, and
-  // copies later ones into a buffer it keeps: mapped twice, both are seen.
-  for (const bool mapped : {true, true, false}) {
-    SCOPED_TRACE(mapped ? "mapped" : "in memory");
-    StreamBytes stream(mapped ? FileBytes::open(path_.string()) : FileBytes(content_), pieces);
+  for (const bool from_file : {true, false}) {
+    SCOPED_TRACE(from_file ? "read from the file" : "in memory");
+    StreamBytes stream(from_file ? io::File::open(path_.string()) : io::File(content_, "книга.xls"), pieces);
     ASSERT_EQ(stream.bytes().size(), expected.size());
     const uint8_t* const address = stream.bytes().data();
     for (const auto& [from, to] : loads) {
       SCOPED_TRACE(std::to_string(from) + ".." + std::to_string(to));
-      ASSERT_TRUE(stream.load(from, to));
+      stream.load(from, to);
       const size_t end = std::min(to, expected.size());
       if (from < end) {
         EXPECT_TRUE(std::equal(stream.bytes().begin() + ptrdiff_t(from), stream.bytes().begin() + ptrdiff_t(end),
@@ -70,12 +70,19 @@ TEST_F(StreamBytesFile, LoadedPartsHoldThePiecesEndToEnd) {
   }
 }
 
-TEST_F(StreamBytesFile, APartLostSinceTheFileWasOpenedDoesNotLoad) {
-  StreamBytes stream(FileBytes::open(path_.string()), {{0, 100'000}, {300'000, 100'000}});
-  ASSERT_TRUE(stream.load(0, 10));
-  fs::resize_file(path_, 350'000);
-  EXPECT_TRUE(stream.load(90'000, 110'000));
-  EXPECT_FALSE(stream.load(150'000, 200'000));
+TEST_F(StreamBytesFile, APartLostSinceTheFileWasOpenedFailsAsChanged) {
+  StreamBytes stream(io::File::open(path_.string()), {{0, 100'000}, {1'300'000, 100'000}});
+  stream.load(0, 10);
+  fs::resize_file(path_, 1'350'000);
+  stream.load(90'000, 110'000);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      stream.load(150'000, 200'000);
+      ADD_FAILURE() << "loaded bytes that are not in the file";
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::ChangedWhileRead) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace vers::engine::crypto::testing {
 // A copy of the workbook stream ("Workbook", or BIFF5's "Book") of a fixture.
 inline std::vector<uint8_t> fixture_stream(const std::string& name) {
   const std::vector<uint8_t> file = read_fixture(name);
-  cfb::CompoundFile container(file, name);
+  const io::File container_file(file, name);
+  cfb::CompoundFile container(container_file);
   for (const char* stream_name : {"Workbook", "Book"}) {
     if (auto stream = container.open_stream(stream_name)) {
       return {stream->bytes().begin(), stream->bytes().end()};

@@ -14,7 +14,7 @@
 
 #include "engine/biff_fixture_files.h"
 #include "engine/cfb_patching.h"
-#include "engine/crypto/biff_decryptor.h"
+#include "engine/biff/record_decryptor.h"
 #include "engine/crypto_streams.h"
 #include "engine/error.h"
 #include "engine/workbook.h"
@@ -211,8 +211,8 @@ std::vector<uint8_t> with_index_changed(const std::function<void(std::span<uint8
   constexpr uint16_t kExtSst = 0x00FF;
   std::vector<uint8_t> stream = crypto::testing::fixture_stream("crypt_locked.xls");
   std::vector<uint8_t> decrypted = stream;
-  crypto::decrypt_workbook_stream(decrypted, crypto::testing::find_record(stream, 0x002F), biff::BiffVersion::Biff8,
-                                  "crypt_locked.xls");
+  biff::decrypt_workbook_stream(decrypted, crypto::testing::find_record(stream, 0x002F), biff::BiffVersion::Biff8,
+                                "crypt_locked.xls");
   const size_t index = crypto::testing::find_record(stream, kExtSst);
   EXPECT_NE(index, SIZE_MAX);
   const size_t size = size_t{stream[index + 2]} | size_t{stream[index + 3]} << 8;

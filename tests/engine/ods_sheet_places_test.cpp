@@ -18,7 +18,7 @@ using xml_test::txt;
 
 std::unique_ptr<Workbook> open_document(const std::string& content) {
   auto bytes = xml_test::make_zip(xml_test::ods_members(content));
-  return ods::open_ods(std::make_unique<zip::Archive>(std::move(bytes), "книга.ods"));
+  return ods::open_ods(std::make_unique<zip::Archive>(io::File(std::move(bytes), "книга.ods")));
 }
 
 std::unique_ptr<Workbook> open_body(const std::string& body) { return open_document(xml_test::ods_content(body)); }

@@ -18,7 +18,7 @@ using xml_test::ods_content;
 using xml_test::txt;
 
 std::unique_ptr<Workbook> open_ods_bytes(std::vector<uint8_t> bytes, const std::string& name = "книга.ods") {
-  return ods::open_ods(std::make_unique<zip::Archive>(std::move(bytes), name));
+  return ods::open_ods(std::make_unique<zip::Archive>(io::File(std::move(bytes), name)));
 }
 
 std::unique_ptr<Workbook> open_content(const std::string& body) {

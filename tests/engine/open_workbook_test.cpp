@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ std::string failure_of(const std::function<void()>& open) {
   return "no failure";
 }
 
+std::optional<ErrorKind> kind_of(const std::function<void()>& open) {
+  try {
+    open();
+  } catch (const EngineError& e) {
+    return e.kind();
+  }
+  return std::nullopt;
+}
+
 class OpenWorkbookFiles : public testing::Test {
  protected:
   void SetUp() override {
@@ -48,14 +58,16 @@ TEST_F(OpenWorkbookFiles, FailuresNameTheFileAndSayWhy) {
     const char* what;
     std::string path;
     const char* message_part;
+    ErrorKind kind;
   };
   const Case cases[] = {
-      {"missing", (dir_ / "нет такой.xls").string(), "не найден"},
-      {"empty", write("пустая.xls", ""), "пуст"},
-      {"a folder", dir_.string(), "папка"},
-      {"plain text", write("текст.xls", "ID_Element;Name;Val\r\n"), "не является книгой Excel"},
+      {"missing", (dir_ / "нет такой.xls").string(), "не найден", ErrorKind::MissingFile},
+      {"empty", write("пустая.xls", ""), "пуст", ErrorKind::NotWorkbook},
+      {"a folder", dir_.string(), "папка", ErrorKind::NotRegularFile},
+      {"plain text", write("текст.xls", "ID_Element;Name;Val\r\n"), "не является книгой Excel", ErrorKind::NotWorkbook},
   };
   for (const Case& c : cases) {
+    EXPECT_EQ(kind_of([&] { open_workbook(c.path); }), c.kind) << c.what;
     const std::string message = failure_of([&] { open_workbook(c.path); });
     EXPECT_NE(message.find("«" + c.path + "»"), std::string::npos) << c.what << ": " << message;
     EXPECT_NE(message.find(c.message_part), std::string::npos) << c.what << ": " << message;
@@ -87,6 +99,7 @@ TEST(OpenWorkbookBytes, RecognisesTheFormatByContentNotByName) {
 TEST(OpenWorkbookBytes, APasswordProtectedWorkbookSaysSo) {
   // Encrypted under a password of the user's, by each method there is.
   for (const char* file : {"crypt_poi_rc4_secret.xls", "crypt_poi_cryptoapi_secret.xls", "crypt_poi_xor_secret.xls"}) {
+    EXPECT_EQ(kind_of([&] { open_workbook(fixture_path(file)); }), ErrorKind::PasswordProtected) << file;
     const std::string message = failure_of([&] { open_workbook(fixture_path(file)); });
     EXPECT_NE(message.find("Книга «" + fixture_path(file) + "» защищена паролем"), std::string::npos)
         << file << ": " << message;

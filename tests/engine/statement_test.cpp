@@ -172,6 +172,7 @@ TEST(Statement, MissingColumnNamesColumnAndTable) {
       run(sql, data_adr());
       ADD_FAILURE() << sql;
     } catch (const EngineError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::MissingColumn) << e.what();
       EXPECT_NE(std::string(e.what()).find("«Missing»"), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find("«Data_Adr»"), std::string::npos) << e.what();
     }
@@ -205,6 +206,7 @@ TEST(Statement, SyntaxErrorsSayWhere) {
       parse_statement(c.sql);
       ADD_FAILURE() << "accepted: " << c.sql;
     } catch (const EngineError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::StatementError) << c.sql;
       std::string message = e.what();
       EXPECT_NE(message.find("позиции " + std::to_string(c.position) + ":"), std::string::npos) << c.sql << "\n" << message;
       if (*c.found) {

@@ -92,13 +92,14 @@ TEST(Table, FailuresNameTheTable) {
   struct Case {
     const char* name;
     const char* in_message;
+    ErrorKind kind;
   };
   const std::vector<Case> cases = {
-      {"Нет_такой", "«Нет_такой»"},
-      {"Константа", "«Константа»"},    // a constant
-      {"Объединение", "«Объединение»"},  // several areas
-      {"[Нет$]", "«Нет$»"},
-      {"Огромная", "«Огромная»"},  // A1:IV65536 whose far corner holds a value
+      {"Нет_такой", "«Нет_такой»", ErrorKind::MissingTable},
+      {"Константа", "«Константа»", ErrorKind::MissingTable},      // a constant
+      {"Объединение", "«Объединение»", ErrorKind::MissingTable},  // several areas
+      {"[Нет$]", "«Нет$»", ErrorKind::MissingTable},
+      {"Огромная", "«Огромная»", ErrorKind::LimitExceeded},  // A1:IV65536 whose far corner holds a value
   };
   auto workbook = open_fixture("sql_form.xls");
   for (const Case& c : cases) {
@@ -107,6 +108,7 @@ TEST(Table, FailuresNameTheTable) {
       ADD_FAILURE() << "loaded " << c.name;
     } catch (const EngineError& e) {
       EXPECT_NE(std::string(e.what()).find(c.in_message), std::string::npos) << e.what();
+      EXPECT_EQ(e.kind(), c.kind) << e.what();
     }
   }
 }

@@ -24,6 +24,11 @@ TEST(XlsxDefinedName, ClassifiesReferences) {
       {"Лист1!$2:$3", Kind::Area, 0, {1, 0, 2, 16383}},
       {"(Лист1!$A$1)", Kind::Area, 0, {0, 0, 0, 0}},
       {"Лист1!$A$1,Лист1!$B$2", Kind::MultipleAreas, 0, {}},
+      // The range operator between two references of one sheet: the area
+      // that bounds both.
+      {"Лист1!$C$3:Лист1!$A$1", Kind::Area, 0, {0, 0, 2, 2}},
+      {"'Sheet name'!$B$1:'Sheet name'!$A$4:$D$2", Kind::Area, 1, {0, 0, 3, 3}},
+      {"Лист1!$B$2:'Sheet name'!$C$3", Kind::Other, 0, {}},
       {"(Лист1!$A$1:$A$2,'Sheet name'!$C$2)", Kind::MultipleAreas, 0, {}},
       {"Лист1!$A$1:$A$2~'Sheet name'!$C$2", Kind::MultipleAreas, 0, {}},
       {"Лист1:'Sheet name'!$A$1", Kind::MultipleAreas, 0, {}},

@@ -2,6 +2,8 @@
 // with rich text runs and phonetic runs.
 #include <gtest/gtest.h>
 
+#include "engine/error.h"
+#include "engine/limits.h"
 #include "engine/xlsx/shared_strings.h"
 #include "engine/xlsx/x_escapes.h"
 #include "engine/zip/zip_archive.h"
@@ -41,7 +43,7 @@ TEST(SharedStrings, JoinsRunsAndSkipsPhoneticText) {
       "<si><t>a_x000D_b</t></si>"
       "<x:si xmlns:x='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><x:t>с приставкой</x:t></x:si>"
       "</sst>",
-      "«a.xlsx»", 1 << 20);
+      "«a.xlsx»");
   const std::vector<std::string> expected = {"простая", "жирный и обычный", "漢字", "", "a\rb", "с приставкой"};
   ASSERT_EQ(table.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(table.at(i), expected[i]) << i;
@@ -66,7 +68,7 @@ TEST(SharedStrings, PlainAndMarkedUpStringsDecodeAsTheXmlSays) {
   std::string document = ns;
   for (const Case& c : cases) document += c.si;
   document += "</sst>";
-  const SharedStrings table = SharedStrings::parse(document, "«a.xlsx»", 1 << 20);
+  const SharedStrings table = SharedStrings::parse(document, "«a.xlsx»");
   ASSERT_EQ(table.size(), std::size(cases));
   // In any order, and again.
   for (int pass = 0; pass < 2; ++pass)
@@ -76,30 +78,44 @@ TEST(SharedStrings, PlainAndMarkedUpStringsDecodeAsTheXmlSays) {
 TEST(SharedStrings, TextInADeclaredSingleByteEncodingIsDecoded) {
   // "café" in ISO-8859-1.
   const SharedStrings table = SharedStrings::parse(
-      "<?xml version='1.0' encoding='ISO-8859-1'?><sst><si><t>caf\xE9</t></si></sst>", "«a.xlsx»", 1 << 20);
+      "<?xml version='1.0' encoding='ISO-8859-1'?><sst><si><t>caf\xE9</t></si></sst>", "«a.xlsx»");
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(table.at(0), "caf\xC3\xA9");
 }
 
-TEST(SharedStrings, DamageIsFoundWhenItsStringIsRead) {
-  const SharedStrings table =
-      SharedStrings::parse("<sst><si><t>цел</t></si><si><t>a</b></si></sst>", "«a.xlsx» (часть «s.xml»)", 1 << 20);
-  EXPECT_EQ(table.at(0), "цел");
-  const std::string message = xml_test::engine_error([&] { table.at(1); });
-  EXPECT_NE(message.find("s.xml"), std::string::npos) << message;
-
-  const std::string cut = xml_test::engine_error(
-      [&] { SharedStrings::parse("<sst><si><t>цел</t></si><si><t", "«a.xlsx» (часть «s.xml»)", 1 << 20); });
-  EXPECT_NE(cut.find("s.xml"), std::string::npos) << cut;
+TEST(SharedStrings, DamageFailsTheWholeTable) {
+  for (const char* document : {"<sst><si><t>цел</t></si><si><t>a</b></si></sst>", "<sst><si><t>цел</t></si><si><t"}) {
+    const std::string message =
+        xml_test::engine_error([&] { SharedStrings::parse(document, "«a.xlsx» (часть «s.xml»)"); });
+    EXPECT_NE(message.find("s.xml"), std::string::npos) << message;
+  }
 }
 
-TEST(SharedStrings, RefusesATableBeyondItsBound) {
+// A table in UTF-16, with its byte order mark, as some writers save it.
+TEST(SharedStrings, ATableInUtf16ReadsAsInUtf8) {
+  const std::u16string text = u"\xFEFF<?xml version='1.0' encoding='UTF-16'?><sst><si><t>Привет</t></si><si><t>мир</t></si></sst>";
+  std::string document;
+  for (const char16_t unit : text) {
+    document += char(unit & 0xFF);
+    document += char(unit >> 8);
+  }
+  const SharedStrings table = SharedStrings::parse(document, "«a.xlsx»");
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.at(0), "Привет");
+  EXPECT_EQ(table.at(1), "мир");
+}
+
+TEST(SharedStrings, RefusesMoreStringsThanTheLimit) {
   std::string document = "<sst>";
-  for (int i = 0; i < 1000; ++i) document += "<si/>";
+  for (size_t i = 0; i <= limits::kMaxSharedStrings; ++i) document += "<si/>";
   document += "</sst>";
-  const std::string message =
-      xml_test::engine_error([&] { SharedStrings::parse(document, "«a.xlsx» (часть «s.xml»)", 4000); });
-  EXPECT_NE(message.find("«a.xlsx»"), std::string::npos) << message;
+  try {
+    SharedStrings::parse(document, "a.xlsx");
+    FAIL() << "read more strings than the limit";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::LimitExceeded);
+    EXPECT_NE(std::string(e.what()).find(std::to_string(limits::kMaxSharedStrings)), std::string::npos) << e.what();
+  }
 }
 
 // Sets the inflated size that both headers of the archive's last member
@@ -124,7 +140,7 @@ TEST(SharedStrings, ReadsTheWholeMemberWhateverSizeTheDirectoryGives) {
     for (const uint32_t claimed : {uint32_t(document.size()), uint32_t(0), uint32_t(100), uint32_t(document.size() / 2)}) {
       std::vector<uint8_t> bytes = xml_test::make_zip({{"a.xml", "<a/>"}, {"s.xml", document}});
       claim_inflated_size(bytes, claimed);
-      const zip::Archive archive(bytes, "a.xlsx");
+      const zip::Archive archive(io::File(bytes, "a.xlsx"));
       const SharedStrings table = SharedStrings::read(archive, "s.xml");
       ASSERT_EQ(table.size(), size_t(count)) << claimed;
       EXPECT_EQ(table.at(0), "строка 0") << claimed;

@@ -89,7 +89,7 @@ TEST(XmlReader, StreamsAMemberInChunksAndStopsWhenTheHandlerIsDone) {
   std::string document = "<root>";
   for (int i = 0; i < 50000; ++i) document += "<row n='" + std::to_string(i) + "'>текст</row>";
   document += "</root>";
-  zip::Archive archive(xml_test::make_zip({{"big.xml", document}}), "a.zip");
+  zip::Archive archive(io::File(xml_test::make_zip({{"big.xml", document}}), "a.zip"));
 
   Recorder all;
   parse(*archive.open("big.xml"), all);
@@ -148,7 +148,7 @@ TEST(XmlReader, MalformedDocumentsFailWithThePosition) {
 TEST(XmlReader, AHandlersExceptionPassesThrough) {
   class Throwing : public Handler {
     void start_element(const Name& name, const Attributes&) override {
-      if (name.local == "bad") throw EngineError("плохой элемент");
+      if (name.local == "bad") throw EngineError(ErrorKind::Damaged, "плохой элемент");
     }
     void end_element(const Name&) override {}
     void text(std::string_view) override {}

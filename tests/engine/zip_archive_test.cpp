@@ -24,7 +24,7 @@ std::string read_all(MemberStream& stream) {
 TEST(ZipArchive, ReadsMembersStoredAndDeflated) {
   const std::string big(100000, 'x');
   for (const bool stored : {true, false}) {
-    Archive archive(make_zip({{"a.txt", "Привет"}, {"dir/b.xml", big}, {"empty", ""}}, stored), "книга.zip");
+    Archive archive(io::File(make_zip({{"a.txt", "Привет"}, {"dir/b.xml", big}, {"empty", ""}}, stored), "книга.zip"));
     EXPECT_EQ(archive.member_names(), (std::vector<std::string>{"a.txt", "dir/b.xml", "empty"}));
     EXPECT_EQ(read_all(*archive.open("a.txt")), "Привет");
     EXPECT_EQ(read_all(*archive.open("dir/b.xml")), big);
@@ -33,7 +33,7 @@ TEST(ZipArchive, ReadsMembersStoredAndDeflated) {
 }
 
 TEST(ZipArchive, FindsMembersIgnoringCaseLeadingSlashAndBackslashes) {
-  Archive archive(make_zip({{"xl\\workbook.xml", "w"}, {"[Content_Types].xml", "t"}}), "a.xlsx");
+  Archive archive(io::File(make_zip({{"xl\\workbook.xml", "w"}, {"[Content_Types].xml", "t"}}), "a.xlsx"));
   struct Case {
     const char* name;
     bool found;
@@ -43,7 +43,7 @@ TEST(ZipArchive, FindsMembersIgnoringCaseLeadingSlashAndBackslashes) {
 }
 
 TEST(ZipArchive, MissingMemberFailsNamingFileAndMember) {
-  Archive archive(make_zip({{"a", "1"}}), "книга.ods");
+  Archive archive(io::File(make_zip({{"a", "1"}}), "книга.ods"));
   const std::string message = engine_error([&] { archive.open("content.xml"); });
   EXPECT_NE(message.find("книга.ods"), std::string::npos) << message;
   EXPECT_NE(message.find("content.xml"), std::string::npos) << message;
@@ -55,7 +55,7 @@ TEST(ZipArchive, RefusesBytesThatAreNoArchive) {
   const std::vector<std::vector<uint8_t>> inputs = {
       {}, {'P', 'K', 3, 4}, std::vector<uint8_t>(100, 0x55), truncated};
   for (const auto& bytes : inputs) {
-    const std::string message = engine_error([&] { Archive archive(bytes, "плохой.zip"); });
+    const std::string message = engine_error([&] { Archive archive(io::File(bytes, "плохой.zip")); });
     EXPECT_NE(message.find("«плохой.zip»"), std::string::npos) << message;
   }
 }
@@ -70,44 +70,24 @@ TEST(ZipArchive, RefusesArchiveWithTooManyMembers) {
   std::vector<xml_test::Member> members;
   for (int i = 0; i <= 10000; ++i) members.push_back({"m" + std::to_string(i), ""});
   const std::vector<uint8_t> bytes = make_zip(members, true);
-  const std::string message = engine_error([&] { Archive archive(bytes, "много.zip"); });
+  const std::string message = engine_error([&] { Archive archive(io::File(bytes, "много.zip")); });
   EXPECT_NE(message.find("много.zip"), std::string::npos) << message;
   EXPECT_NE(message.find("10000"), std::string::npos) << message;
   members.pop_back();
-  EXPECT_EQ(Archive(make_zip(members, true), "ровно.zip").member_names().size(), 10000u);
+  EXPECT_EQ(Archive(io::File(make_zip(members, true), "ровно.zip")).member_names().size(), 10000u);
 }
 
-TEST(ZipArchive, StopsMembersThatInflatePastTheirBound) {
+// A member may inflate a thousandfold, as deflate at its best does; the
+// hostile archives of the limits' test go past the bounds.
+TEST(ZipArchive, ReadsMembersThatInflateAThousandfold) {
   // Four mebibytes of zeros deflate to about four kibibytes.
   const std::vector<uint8_t> bomb = make_zip({{"zeros.xml", std::string(4 << 20, '\0')}});
-  struct Case {
-    const char* what;
-    Limits limits;
-    bool fails;
-  } cases[] = {
-      {"default limits", Limits{}, false},
-      {"ratio bound", Limits{10000, 10, uint64_t(1) << 30}, true},
-      {"absolute cap", Limits{10000, 1100, 1 << 20}, true},
-  };
-  for (const Case& c : cases) {
-    Archive archive(bomb, "бомба.xlsx", c.limits);
-    if (!c.fails) {
-      EXPECT_EQ(read_all(*archive.open("zeros.xml")).size(), size_t(4 << 20)) << c.what;
-      continue;
-    }
-    const std::string message = engine_error([&] {
-      auto stream = archive.open("zeros.xml");
-      char buffer[65536];
-      while (stream->read(buffer, sizeof buffer) > 0) {
-      }
-    });
-    EXPECT_NE(message.find("бомба.xlsx"), std::string::npos) << c.what << ": " << message;
-    EXPECT_NE(message.find("zeros.xml"), std::string::npos) << c.what << ": " << message;
-  }
+  Archive archive(io::File(bomb, "бомба.xlsx"));
+  EXPECT_EQ(read_all(*archive.open("zeros.xml")).size(), size_t(4 << 20));
 }
 
 TEST(ZipArchive, ReadSmallRefusesLargerMembers) {
-  Archive archive(make_zip({{"mimetype", std::string(300, 'm')}}), "a.ods");
+  Archive archive(io::File(make_zip({{"mimetype", std::string(300, 'm')}}), "a.ods"));
   EXPECT_EQ(archive.read_small("mimetype", 300).size(), 300u);
   EXPECT_NE(engine_error([&] { archive.read_small("mimetype", 299); }).find("mimetype"), std::string::npos);
 }
@@ -115,11 +95,10 @@ TEST(ZipArchive, ReadSmallRefusesLargerMembers) {
 TEST(ZipArchive, ReadsMembersWithSixtyFourBitSizes) {
   const std::string big(300000, 'z');
   for (const bool stored : {true, false}) {
-    Archive archive(make_zip({{"a.xml", "<a/>"}, {"b.xml", big}}, stored, true), "большая.xlsx");
+    Archive archive(io::File(make_zip({{"a.xml", "<a/>"}, {"b.xml", big}}, stored, true), "большая.xlsx"));
     EXPECT_EQ(archive.member_names(), (std::vector<std::string>{"a.xml", "b.xml"}));
     EXPECT_EQ(read_all(*archive.open("a.xml")), "<a/>");
     EXPECT_EQ(read_all(*archive.open("b.xml")), big);
-    EXPECT_EQ(archive.inflated_size("b.xml"), big.size());
   }
 }
 
@@ -188,7 +167,7 @@ TEST(ZipArchive, DamagedDirectoriesAndMembersFailNamingTheFile) {
     std::vector<uint8_t> bytes = make_zip({{"mimetype", "x"}, {"a.xml", text}}, c.stored);
     c.damage(bytes);
     const std::string message = engine_error([&] {
-      Archive archive(bytes, "битый.xlsx");
+      Archive archive(io::File(bytes, "битый.xlsx"));
       read_all(*archive.open("a.xml"));
     });
     EXPECT_NE(message.find("битый.xlsx"), std::string::npos) << c.what << ": " << message;
@@ -202,7 +181,7 @@ TEST(ZipArchive, DamagedMemberDataFailsCleanly) {
   std::vector<uint8_t> bytes = make_zip({{"a.xml", text}});
   // The deflated data begins after the local header (30 bytes + name).
   for (size_t i = 40; i < 60 && i < bytes.size(); ++i) bytes[i] ^= 0xA5;
-  Archive archive(bytes, "битый.zip");
+  Archive archive(io::File(bytes, "битый.zip"));
   const std::string message = engine_error([&] { read_all(*archive.open("a.xml")); });
   EXPECT_NE(message.find("битый.zip"), std::string::npos) << message;
 }

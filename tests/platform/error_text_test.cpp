@@ -30,5 +30,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"с пробелом ", "с пробелом "}, Case{"a-", "a-"}, Case{"a,", "a,"},
                       Case{"/", "/."}, Case{"", ""}));
 
+// A message of several lines (broken by LF CR) names something after its
+// sentence, such as a file's path: the full stop ends the sentence.
+INSTANTIATE_TEST_SUITE_P(
+    SeveralLines, ErrorBoxTextTest,
+    ::testing::Values(Case{"File not found\n\r/home/u/Errors.txt", "File not found.\n\r/home/u/Errors.txt"},
+                      Case{"Готово.\n\r/a", "Готово.\n\r/a"},
+                      Case{"Отчёт не записан\n\rОтчёт: /a.xls\n\rДокумент: /b", "Отчёт не записан.\n\rОтчёт: /a.xls\n\rДокумент: /b"},
+                      Case{"a line\nthat is not broken as messages are", "a line\nthat is not broken as messages are."},
+                      Case{"\n\r/a", "\n\r/a"}));
+
 }  // namespace
 }  // namespace vers::platform

@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <exception>
 #include <filesystem>
 #include <functional>
 
+#include "engine/codepage.h"
+#include "verify/child_process.h"
 #include "verify/temp_dir.h"
 
 namespace vers::platform {
@@ -82,6 +85,7 @@ struct FailureCase {
   std::function<void(const TempDir&)> operation;
   int posix_error;
   const char* text;
+  std::string file;  // the path the failure names: in the test's directory, or absolute
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -95,7 +99,12 @@ TEST_P(TextFileFailureTest, RaisesTheIoErrorOfTheCause) {
     FAIL() << "no failure";
   } catch (const InOutError& e) {
     EXPECT_EQ(e.posix_error(), GetParam().posix_error);
-    EXPECT_STREQ(e.what(), GetParam().text);
+    EXPECT_EQ(e.cause(), GetParam().text);
+    const std::string& file = GetParam().file;
+    const std::string path = file.empty() || file.front() == '/' ? file : dir.file(file);
+    EXPECT_EQ(e.path(), path);
+    // The text shown: the cause, and the path on a line of its own.
+    EXPECT_EQ(e.what(), path.empty() ? e.cause() : e.cause() + "\n\r" + path);
   }
 }
 
@@ -107,51 +116,102 @@ INSTANTIATE_TEST_SUITE_P(
                       TextFile f;
                       f.open_append(d.file("Errors.txt"));
                     },
-                    ENOENT, "File not found"},
+                    ENOENT, "File not found", "Errors.txt"},
         FailureCase{"AppendInMissingDirectory",
                     [](const TempDir& d) {
                       TextFile f;
                       f.open_append(d.file("gone/Errors.txt"));
                     },
-                    ENOENT, "Invalid filename"},
+                    ENOENT, "Invalid filename", "gone/Errors.txt"},
         FailureCase{"CreateInMissingDirectory", [](const TempDir& d) { TextFile::create_empty(d.file("gone/Errors.txt")); },
-                    ENOENT, "Invalid filename"},
+                    ENOENT, "Invalid filename", "gone/Errors.txt"},
         FailureCase{"CreateBelowAFile",
                     [](const TempDir& d) {
                       write_bytes(d.file("plain"), "x");
                       TextFile::create_empty(d.file("plain/Errors.txt"));
                     },
-                    ENOTDIR, "Invalid filename"},
+                    ENOTDIR, "Invalid filename", "plain/Errors.txt"},
         FailureCase{"CreateOverADirectory",
                     [](const TempDir& d) {
                       std::filesystem::create_directory(d.file("Errors.txt"));
                       TextFile::create_empty(d.file("Errors.txt"));
                     },
-                    EISDIR, "I/O error 21"},
+                    EISDIR, "I/O error 21", "Errors.txt"},
         // sysfs lets nobody, root included, create a file.
         FailureCase{"CreateWhereNobodyMay", [](const TempDir&) { TextFile::create_empty("/sys/Errors.txt"); }, EACCES,
-                    "File access denied"},
+                    "File access denied", "/sys/Errors.txt"},
         FailureCase{"WriteToFullDisk",
                     [](const TempDir&) {
                       TextFile f;
                       f.open_append("/dev/full");
                       f.write("Файл: x");
                     },
-                    ENOSPC, "I/O error 28"},
+                    ENOSPC, "I/O error 28", "/dev/full"},
         FailureCase{"EndLineOnFullDisk",
                     [](const TempDir&) {
                       TextFile f;
                       f.open_append("/dev/full");
                       f.end_line();
                     },
-                    ENOSPC, "I/O error 28"},
+                    ENOSPC, "I/O error 28", "/dev/full"},
         FailureCase{"WriteWhenNotOpen",
                     [](const TempDir&) {
                       TextFile f;
                       f.write("x");
                     },
-                    EBADF, "I/O error 9"}),
+                    EBADF, "I/O error 9", ""},
+        FailureCase{"AppendToAFileThatReplacedTheExpectedOne",
+                    [](const TempDir& d) {
+                      write_bytes(d.file("Errors.txt"), "the report locked\r\n");
+                      const FileIdentity locked = *identity_of_path(d.file("Errors.txt"));
+                      // Moved away, not removed: a removed file's inode number may come back at once.
+                      std::filesystem::rename(d.file("Errors.txt"), d.file("moved.txt"));
+                      write_bytes(d.file("Errors.txt"), "another program's file\r\n");
+                      TextFile f;
+                      f.open_append(d.file("Errors.txt"), locked);
+                    },
+                    ENOENT, "File not found", "Errors.txt"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A limit on the size of files cuts a write short where the limit falls,
+// as a disk that fills up does; what the write left is then taken off
+// again. Run in a child, which alone takes the limit.
+TEST(TextFileTest, AWriteReachesTheFileWholeOrNotAtAll) {
+  const std::string before = "block 1\r\n";
+  const std::string block = "Файл: /d/form.xls\r\nПроверка завершена: 9:05:09.\r\n\r\n\r\n\r\n";
+  const size_t block_bytes = engine::encode_windows1251(block).size();
+  struct Case {
+    const char* name;
+    size_t limit;  // bytes the file may hold
+    std::string outcome;
+    std::string content;
+  } cases[] = {
+      {"the limit falls inside the block", before.size() + 10, "I/O error 27", before},
+      {"the limit is the block's end", before.size() + block_bytes, "written",
+       before + engine::encode_windows1251(block)},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.file("Errors.txt");
+    write_bytes(path, before);
+    const std::string said = testing::result_in_child([&] {
+      std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+      rlimit limit{static_cast<rlim_t>(c.limit), static_cast<rlim_t>(c.limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+      try {
+        TextFile f;
+        f.open_append(path);
+        f.write(block);
+        f.close();
+        return std::string("written");
+      } catch (const InOutError& e) {
+        return e.cause();
+      }
+    });
+    EXPECT_EQ(said, c.outcome) << c.name;
+    EXPECT_EQ(read_bytes(path), c.content) << c.name;
+  }
+}
 
 TEST(TextFileTest, AppendingDoesNotCreateAMissingFile) {
   TempDir dir;
@@ -195,7 +255,8 @@ TEST(TextFileTest, TooManyOpenFilesLeavesTheOldFileAsItWas) {
     if (failure) std::rethrow_exception(failure);
   } catch (const InOutError& e) {
     error = e.posix_error();
-    text = e.what();
+    text = e.cause();
+    EXPECT_EQ(e.path(), path);
   }
   EXPECT_EQ(error, EMFILE);
   EXPECT_EQ(text, "Too many open files");

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 
 #include "engine/error.h"
 #include "platform/text_file.h"
+#include "verify/child_process.h"
 #include "verify/document_path.h"
 #include "verify/run_support.h"
 
@@ -185,8 +185,9 @@ TEST(FormRunTest, OnlyTheLastItemTicked) {
 }
 
 // A statement the workbook cannot answer ends the run inside the writer:
-// the earlier block is complete, the broken one stops where it failed, the
-// later document is never opened and the report is not handed to the shell.
+// the earlier block is complete, nothing of the broken one is in the file,
+// the later document is never opened and the report is not handed to the
+// shell.
 TEST(FormRunTest, AFailureOfTheWriterEndsTheRunWithEarlierBlocksComplete) {
   RunBench bench;
   DocumentItems list({{fixture("form_known_clean.xls"), true},
@@ -195,12 +196,9 @@ TEST(FormRunTest, AFailureOfTheWriterEndsTheRunWithEarlierBlocksComplete) {
   testing::RecordingObserver observer;
   EXPECT_THROW(bench.run.VerifyDocuments(list, &observer), engine::EngineError);
 
-  std::vector<std::string> broken = {"Файл: " + fixture("form_no_t_check.xls"), "Дата: 05.03.2008   09:05:09",
-                                     kTitle, kOrganisation};
   EXPECT_EQ(read_bytes(bench.report),
             report_bytes({known_block(fixture("form_known_clean.xls"), 0,
-                                      {"Наименование формы: Сведения о деятельности", kOrganisation, kNoErrors}),
-                          broken}));
+                                      {"Наименование формы: Сведения о деятельности", kOrganisation, kNoErrors})}));
   EXPECT_EQ(observer.started, (std::vector<size_t>{0, 1}));
   EXPECT_EQ(observer.reported.size(), 1u);
   EXPECT_TRUE(bench.shell.launched.empty());
@@ -213,21 +211,29 @@ TEST(FormRunTest, AFailureOfTheWriterEndsTheRunWithEarlierBlocksComplete) {
   EXPECT_FALSE(bench.run.connection().connected());
 }
 
+// What becomes of the report once the first block is in it.
+enum class AfterFirstBlock {
+  Nothing,
+  Removed,
+  Replaced,  // moved away, and another program's file put in its place
+};
+
 struct IoFailureCase {
   const char* name;
-  std::string report_name;       // inside the test's directory, or an absolute path
-  std::string old_report;        // what stands in the file before the run; "-": no file,
-                                 // "<directory>": a directory in its place
-  bool remove_after_first;       // the report is removed once the first block is in
-  std::string text;              // of the InOutError
-  size_t blocks_reported;        // documents that reached the observer
-  bool report_exists_afterwards;
-  bool old_report_survives;
+  std::string report_name;  // inside the test's directory, or an absolute path
+  std::string old_report;   // what stands in the file before the run; "-": no file,
+                            // "<directory>": a directory in its place
+  AfterFirstBlock after_first;
+  std::string text;  // the cause of the InOutError
+  size_t blocks_reported;  // documents that reached the observer
+  std::optional<std::string> report_afterwards;  // its bytes; nothing: no file
 };
 
 void PrintTo(const IoFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class ReportFailureTest : public ::testing::TestWithParam<IoFailureCase> {};
+
+const std::string kAnotherProgramsFile = "another program's file\r\n";
 
 TEST_P(ReportFailureTest, EndsTheRunAndLeavesWhatWasWritten) {
   const IoFailureCase& c = GetParam();
@@ -243,28 +249,43 @@ TEST_P(ReportFailureTest, EndsTheRunAndLeavesWhatWasWritten) {
   FormRun run(boxes, shell, clock, testing::russian_time(), report);
   testing::RecordingObserver observer;
   observer.after_report = [&](const DocumentOutcome&) {
-    if (c.remove_after_first) std::filesystem::remove(report);
+    if (c.after_first == AfterFirstBlock::Removed) std::filesystem::remove(report);
+    if (c.after_first == AfterFirstBlock::Replaced) {
+      std::filesystem::rename(report, dir.file("moved.txt"));
+      write_bytes(report, kAnotherProgramsFile);
+    }
   };
   DocumentItems list({{fixture("form_unknown_code.xls"), true}, {fixture("form_known_clean.xls"), true}});
   try {
     run.VerifyDocuments(list, &observer);
     FAIL() << "the run did not fail";
   } catch (const platform::InOutError& e) {
-    EXPECT_EQ(e.what(), c.text);
+    EXPECT_EQ(e.cause(), c.text);
+    EXPECT_EQ(e.path(), report);  // the message names the report
   }
   EXPECT_EQ(observer.reported.size(), c.blocks_reported);
-  EXPECT_EQ(std::filesystem::exists(report), c.report_exists_afterwards);
-  if (c.old_report_survives) { EXPECT_EQ(read_bytes(report), c.old_report); }
+  EXPECT_EQ(std::filesystem::is_regular_file(report), c.report_afterwards.has_value());
+  if (c.report_afterwards) { EXPECT_EQ(read_bytes(report), *c.report_afterwards); }
+  if (c.after_first == AfterFirstBlock::Replaced) {
+    // The run wrote its first block into the file it locked, and nothing more anywhere.
+    EXPECT_EQ(read_bytes(dir.file("moved.txt")), report_bytes({unknown_block(fixture("form_unknown_code.xls"), 0)}));
+  }
   EXPECT_TRUE(shell.launched.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ReportFailureTest,
     ::testing::Values(
-        IoFailureCase{"ReportRemovedDuringTheRun", "Errors.txt", "-", true, "File not found", 1, false, false},
-        IoFailureCase{"DirectoryMissing", "gone/Errors.txt", "-", false, "Invalid filename", 0, false, false},
-        IoFailureCase{"DirectoryNobodyMayWrite", "/sys/Errors.txt", "-", false, "File access denied", 0, false, false},
-        IoFailureCase{"ReportIsADirectory", "Errors.txt", "<directory>", false, "I/O error 21", 0, true, false}),
+        IoFailureCase{"ReportRemovedDuringTheRun", "Errors.txt", "-", AfterFirstBlock::Removed, "File not found", 1,
+                      std::nullopt},
+        IoFailureCase{"ReportReplacedDuringTheRun", "Errors.txt", "old\r\n", AfterFirstBlock::Replaced,
+                      "File not found", 1, kAnotherProgramsFile},
+        IoFailureCase{"DirectoryMissing", "gone/Errors.txt", "-", AfterFirstBlock::Nothing, "Invalid filename", 0,
+                      std::nullopt},
+        IoFailureCase{"DirectoryNobodyMayWrite", "/sys/Errors.txt", "-", AfterFirstBlock::Nothing,
+                      "File access denied", 0, std::nullopt},
+        IoFailureCase{"ReportIsADirectory", "Errors.txt", "<directory>", AfterFirstBlock::Nothing, "I/O error 21", 0,
+                      std::nullopt}),
     [](const ::testing::TestParamInfo<IoFailureCase>& info) { return info.param.name; });
 
 // Makes the report read-only for this process. Root ignores permission
@@ -279,8 +300,7 @@ std::optional<std::string> make_report_read_only(const std::string& dir, const s
     if (::chmod(report.c_str(), 0444) != 0) return failed("chmod");
     return std::nullopt;
   }
-  if (::unshare(CLONE_NEWNS) != 0) return failed("a mount namespace of its own (unshare)");
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("making / private");
+  if (std::optional<std::string> why = testing::own_mount_namespace()) return why;
   if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) return failed("a bind mount");
   if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
     return failed("a read-only remount");
@@ -290,37 +310,19 @@ std::optional<std::string> make_report_read_only(const std::string& dir, const s
 TEST(FormRunTest, AReadOnlyReportAtTheFirstCallIsDeniedAndKeepsTheOldReport) {
   RunBench bench;
   write_bytes(bench.report, "old report\r\n");
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
   // The run goes on in a child, so that the mount namespace stays its own.
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    std::string said;
-    if (std::optional<std::string> why = make_report_read_only(bench.dir.path().string(), bench.report)) {
-      said = kCannotSetUp + *why;
-    } else {
-      try {
-        bench.run.VerifyDocuments(DocumentItems({{fixture("form_known_clean.xls"), true}}));
-        said = "the run did not fail";
-      } catch (const platform::InOutError& e) {
-        said = e.what();
-      }
+  const std::string said = testing::result_in_child([&] {
+    if (std::optional<std::string> why = make_report_read_only(bench.dir.path().string(), bench.report))
+      return kCannotSetUp + *why;
+    try {
+      bench.run.VerifyDocuments(DocumentItems({{fixture("form_known_clean.xls"), true}}));
+      return std::string("the run did not fail");
+    } catch (const platform::InOutError& e) {
+      return e.cause() + " | " + e.path();
     }
-    ssize_t ignored = ::write(pipe_fds[1], said.data(), said.size());
-    (void)ignored;
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string said;
-  char buf[256];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  });
   if (said.starts_with(kCannotSetUp)) GTEST_SKIP() << "this machine cannot make the report read-only for root: " << said;
-  EXPECT_EQ(said, "File access denied");
+  EXPECT_EQ(said, "File access denied | " + bench.report);
   EXPECT_EQ(read_bytes(bench.report), "old report\r\n");
 }
 

@@ -41,7 +41,14 @@ class RecordingObserver : public verify::RunObserver {
  public:
   std::vector<size_t> started;
   std::vector<verify::DocumentOutcome> reported;
+  std::vector<std::string> waited_for;  // the report paths waited for
   std::function<void(const verify::DocumentOutcome&)> after_report;
+  std::function<void()> on_waiting;
+
+  void waiting_for_report(const std::string& report_path) override {
+    waited_for.push_back(report_path);
+    if (on_waiting) on_waiting();
+  }
 
   void document_started(size_t index, size_t, const std::string&) override { started.push_back(index); }
   void document_reported(const verify::DocumentOutcome& outcome) override {

@@ -6,21 +6,18 @@
 #include "engine/biff/messages.h"
 #include "engine/biff/sheet_cells.h"
 #include "engine/biff/workbook_globals.h"
+#include "engine/biff/workbook_stream.h"
 #include "engine/cfb/compound_file.h"
-#include "engine/crypto/biff_decryptor.h"
 #include "engine/error.h"
+#include "engine/limits.h"
 
 namespace vers::engine::biff {
 namespace {
 
-// read_area allocates one Value per cell: a larger area is refused.
-constexpr uint64_t kMaxAreaCells = 4'000'000;
-
 class BiffWorkbook final : public Workbook {
  public:
   BiffWorkbook(cfb::StreamBytes stream, std::string book) : stream_(std::move(stream), book), book_(std::move(book)) {
-    globals_ = read_workbook_globals(stream_.globals(), book_,
-                                     {stream_.held_strings(), [this](size_t record) { stream_.prepare_strings(record); }});
+    globals_ = read_workbook_globals(stream_.globals(), book_);
     for (const SheetInfo& sheet : globals_.sheets) {
       sheet_names_.push_back(sheet.name);
       sheet_starts_.push_back(sheet.offset);
@@ -40,13 +37,13 @@ class BiffWorkbook final : public Workbook {
   CellGrid read_area(size_t sheet, const CellArea& area) override {
     check_sheet(sheet);
     if (area.first_row > area.last_row || area.first_col > area.last_col)
-      throw EngineError("Книга «" + book_ + "», лист «" + sheet_names_[sheet] + "»: пустая область");
+      throw EngineError(ErrorKind::MissingTable, "Книга «" + book_ + "», лист «" + sheet_names_[sheet] + "»: пустая область");
     // In 64 bits: rows() wraps to 0 for an area of all 2^32 rows.
     const uint64_t rows = uint64_t{area.last_row} - area.first_row + 1;
     const uint64_t cells = rows * (uint64_t{area.last_col} - area.first_col + 1);
-    if (cells > kMaxAreaCells)
-      throw EngineError("Книга «" + book_ + "», лист «" + sheet_names_[sheet] + "»: область из " +
-                        std::to_string(cells) + " ячеек больше допустимых " + std::to_string(kMaxAreaCells));
+    if (cells > limits::kMaxAreaCells)
+      throw EngineError(ErrorKind::LimitExceeded, "Книга «" + book_ + "», лист «" + sheet_names_[sheet] + "»: область из " +
+                        std::to_string(cells) + " ячеек больше допустимых " + std::to_string(limits::kMaxAreaCells));
     CellGrid grid;
     grid.rows = area.rows();
     grid.cols = area.cols();
@@ -71,7 +68,7 @@ class BiffWorkbook final : public Workbook {
     // costs a second pass instead.
     const size_t end = source.stream.size();
     const uint64_t bytes = end > info.offset ? end - info.offset : 0;
-    const uint64_t limit = std::min(max_cells, kMaxAreaCells);
+    const uint64_t limit = std::min(max_cells, limits::kMaxAreaCells);
     const uint64_t budget = std::min<uint64_t>(limit, std::max<uint64_t>(4096, bytes / 2));
     ClippedCells cells = read_clipped_sheet_cells(source, info.offset, area, budget, limit);
     used_[sheet] = cells.used;
@@ -83,7 +80,7 @@ class BiffWorkbook final : public Workbook {
  private:
   void check_sheet(size_t sheet) const {
     if (sheet >= sheet_names_.size())
-      throw EngineError("В книге «" + book_ + "» нет листа номер " + std::to_string(sheet + 1));
+      throw EngineError(ErrorKind::MissingSheet, "В книге «" + book_ + "» нет листа номер " + std::to_string(sheet + 1));
   }
 
   std::optional<CellArea> scan(size_t sheet, const CellArea* area, CellGrid* grid) {
@@ -94,7 +91,7 @@ class BiffWorkbook final : public Workbook {
     return read_sheet_cells(source, info.offset, area, grid);
   }
 
-  crypto::WorkbookStream stream_;
+  WorkbookStream stream_;
   std::string book_;
   WorkbookGlobals globals_;
   std::vector<std::string> sheet_names_;
@@ -103,18 +100,19 @@ class BiffWorkbook final : public Workbook {
 };
 
 [[noreturn]] void not_a_workbook(const std::string& book) {
-  throw EngineError("Файл «" + book + "» не является книгой Excel");
+  throw EngineError(ErrorKind::NotWorkbook, "Файл «" + book + "» не является книгой Excel");
 }
 
 }  // namespace
 
-std::unique_ptr<Workbook> open_biff_workbook(FileBytes file, const std::string& book) {
-  if (!cfb::has_signature(file.bytes())) {  // a workbook stream without a container
-    const size_t size = file.bytes().size();
-    cfb::StreamBytes stream(std::move(file), {FilePiece{0, size}});
+std::unique_ptr<Workbook> open_biff_workbook(io::File file) {
+  const std::string book = file.name();
+  if (!cfb::has_signature(file.head(8))) {  // a workbook stream without a container
+    const size_t size = static_cast<size_t>(file.size());
+    cfb::StreamBytes stream(std::move(file), {cfb::FilePiece{0, size}});
     return std::make_unique<BiffWorkbook>(std::move(stream), book);
   }
-  cfb::CompoundFile container(file.bytes(), book);
+  cfb::CompoundFile container(file);
   const char* name = container.has_stream("Workbook") ? "Workbook" : "Book";  // Book: Excel 5 and 95
   std::optional<cfb::StreamBytes> stream = container.open_stream(name, std::move(file));
   if (!stream) {

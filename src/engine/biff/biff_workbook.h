@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_bytes.h"
+#include "engine/io/file.h"
 #include "engine/workbook.h"
 
 namespace vers::engine::biff {
 
 // Opens the workbook held in file (a compound file, or a workbook stream
 // on its own). Reads the container's directory and the workbook globals;
-// a sheet's cells are read when a sheet is first asked for. book names the
-// file in messages. Throws EngineError.
-std::unique_ptr<Workbook> open_biff_workbook(FileBytes file, const std::string& book);
+// a sheet's cells are read when a sheet is first asked for. Throws
+// EngineError naming the file.
+std::unique_ptr<Workbook> open_biff_workbook(io::File file);
 
 }  // namespace vers::engine::biff

@@ -7,7 +7,7 @@
 namespace vers::engine::biff {
 
 void throw_damaged(const std::string& book, const std::string& what) {
-  throw EngineError("Книга «" + book + "» повреждена: " + what);
+  throw EngineError(ErrorKind::Damaged, "Книга «" + book + "» повреждена: " + what);
 }
 
 std::string describe_record(uint16_t type, size_t offset) {
@@ -20,10 +20,10 @@ std::string describe_record(uint16_t type, size_t offset) {
 
 namespace vers::engine::biff {
 
-void throw_password_protected(const std::string& book) { throw EngineError("Книга «" + book + "» защищена паролем"); }
+void throw_password_protected(const std::string& book) { throw EngineError(ErrorKind::PasswordProtected, "Книга «" + book + "» защищена паролем"); }
 
 void throw_old_format(const std::string& book) {
-  throw EngineError("Книга «" + book +
+  throw EngineError(ErrorKind::NotWorkbook, "Книга «" + book +
                     "» сохранена в формате Excel 2.x–4.0, который не поддерживается: сохраните её в формате "
                     "Excel 97–2003");
 }

@@ -9,6 +9,7 @@ namespace {
 
 // Formula tokens, by their base number (the class bits masked off).
 constexpr uint8_t kUnion = 0x10;
+constexpr uint8_t kRange = 0x11;
 constexpr uint8_t kParen = 0x15;
 constexpr uint8_t kMemArea = 0x26;
 constexpr uint8_t kMemErr = 0x27;
@@ -91,10 +92,15 @@ NameTarget classify_name_formula(std::span<const uint8_t> t, BiffVersion version
   const NameTarget other;
   std::vector<Reference> refs;
   size_t unions = 0;
+  size_t ranges = 0;
   for (size_t pos = 0; pos < t.size();) {
     const uint8_t token = t[pos++];
     if (token == kUnion) {
       ++unions;
+      continue;
+    }
+    if (token == kRange) {
+      ++ranges;
       continue;
     }
     if (token == kParen) continue;
@@ -127,7 +133,21 @@ NameTarget classify_name_formula(std::span<const uint8_t> t, BiffVersion version
     if (t.size() - pos < skip) return other;
     pos += skip;
   }
-  if (refs.empty() || unions + 1 != refs.size()) return other;
+  // "first:second", the range operator between two references of one
+  // sheet, is the one area that bounds both.
+  if (ranges == 1 && unions == 0 && refs.size() == 2 && refs[0].own && refs[1].own && !refs[0].deleted &&
+      !refs[1].deleted && refs[0].first_sheet == refs[0].last_sheet && refs[1].first_sheet == refs[1].last_sheet &&
+      refs[0].first_sheet == refs[1].first_sheet) {
+    const CellArea& a = refs[0].area;
+    const CellArea& b = refs[1].area;
+    refs[0].area = {std::min({a.first_row, a.last_row, b.first_row, b.last_row}),
+                    std::min({a.first_col, a.last_col, b.first_col, b.last_col}),
+                    std::max({a.first_row, a.last_row, b.first_row, b.last_row}),
+                    std::max({a.first_col, a.last_col, b.first_col, b.last_col})};
+    refs.pop_back();
+    ranges = 0;
+  }
+  if (refs.empty() || ranges != 0 || unions + 1 != refs.size()) return other;
   // Into another workbook, whatever its sheets (a writer that cannot find
   // them marks them deleted).
   if (std::any_of(refs.begin(), refs.end(), [](const Reference& r) { return !r.own; }))

@@ -9,11 +9,11 @@
 #include "engine/biff/record_reader.h"
 #include "engine/biff/record_types.h"
 #include "engine/cfb/little_endian.h"
+#include "engine/limits.h"
 
 namespace vers::engine::biff {
 namespace {
 
-constexpr uint16_t kExtSst = 0x00FF;  // the shared string table's index
 constexpr uint16_t kNameBuiltIn = 0x0020;
 constexpr size_t kNameHeaderSize = 14;
 
@@ -88,12 +88,11 @@ BiffVersion version_of_bof(const Record& bof, const std::string& book) {
   }
 }
 
-WorkbookGlobals read_workbook_globals(std::span<const uint8_t> stream, const std::string& book, HeldStrings held) {
+WorkbookGlobals read_workbook_globals(std::span<const uint8_t> stream, const std::string& book) {
   WorkbookGlobals g;
-  std::optional<RecordReader> reader;
-  reader.emplace(stream, 0, book);
+  RecordReader reader(stream, 0, book);
   Record r;
-  if (!reader->next(r)) throw_damaged(book, "поток книги пуст");
+  if (!reader.next(r)) throw_damaged(book, "поток книги пуст");
   g.version = version_of_bof(r, book);
   const bool biff8 = g.version == BiffVersion::Biff8;
 
@@ -102,17 +101,7 @@ WorkbookGlobals read_workbook_globals(std::span<const uint8_t> stream, const std
   RecordCursor cursor;
   try {
     for (;;) {
-      if (!held.records.empty() && reader->position() == held.records.front().offset) {
-        // The stream does not hold the table's records readable yet, not
-        // even their headers, which are not to be read here: the walk goes
-        // on after them.
-        const Record& last = held.records.back();
-        reader.emplace(stream, last.offset + 4 + last.data.size(), book);
-        g.strings.read(std::move(held.records), book, std::move(held.prepare));
-        held.records.clear();
-        continue;
-      }
-      if (!reader->next(r) || r.type == record::kEof) break;
+      if (!reader.next(r) || r.type == record::kEof) break;
       switch (r.type) {
         case record::kFilePass:
           // The records after this one were decrypted before the reader saw
@@ -124,26 +113,24 @@ WorkbookGlobals read_workbook_globals(std::span<const uint8_t> stream, const std
           break;
         case record::kBoundSheet:
           pending.sheets.push_back(r);
+          limits::check_count(book, pending.sheets.size(), limits::kMaxSheets, "листов");
           break;
         case record::kSst: {
           std::vector<Record> records{r};
           uint16_t next_type = 0;
           Record continued;
-          while (reader->peek_type(next_type) && next_type == record::kContinue && reader->next(continued))
+          while (reader.peek_type(next_type) && next_type == record::kContinue && reader.next(continued))
             records.push_back(continued);
           g.strings.read(std::move(records), book);
           break;
         }
-        case kExtSst:
-          g.strings.use_index(r.data);
-          break;
         case record::kSupBook:
           // This workbook's own SUPBOOK is 4 bytes: its sheet count, 0x0401.
           ext.supbook_is_own.push_back(r.data.size() == 4 && read_u16(r.data.data() + 2) == 0x0401);
           break;
         case record::kExternSheet:
           if (biff8) {
-            cursor.start(r, *reader);
+            cursor.start(r, reader);
             const size_t count = cursor.u16();
             for (size_t i = 0; i < count; ++i) {
               ExternSheets::Biff8Entry e;
@@ -160,8 +147,9 @@ WorkbookGlobals read_workbook_globals(std::span<const uint8_t> stream, const std
           }
           break;
         case record::kName: {
-          cursor.start(r, *reader);
+          cursor.start(r, reader);
           PendingName& name = pending.names.emplace_back(PendingName{r.offset, {}});
+          limits::check_count(book, pending.names.size(), limits::kMaxDefinedNames, "имён");
           while (!cursor.at_end()) name.data.push_back(cursor.u8());
           break;
         }

@@ -43,11 +43,11 @@ bool has_signature(std::span<const uint8_t> file) {
   return file.size() >= sizeof kSignature && std::equal(kSignature, kSignature + sizeof kSignature, file.data());
 }
 
-CompoundFile::CompoundFile(std::span<const uint8_t> file, std::string display_name)
-    : file_(file), display_name_(std::move(display_name)) {
-  if (!has_signature(file_)) damaged("нет подписи составного файла");
+CompoundFile::CompoundFile(const io::File& file) : file_(file), display_name_(file.name()) {
   if (file_.size() < kHeaderSize) damaged("файл обрезан внутри заголовка");
-  const uint8_t* h = file_.data();
+  header_ = file_.read(0, kHeaderSize);
+  if (!has_signature(header_)) damaged("нет подписи составного файла");
+  const uint8_t* h = header_.data();
   sector_shift_ = read_u16(h + 0x1E);
   if (read_u16(h + 0x1C) != 0xFFFE || (sector_shift_ != 9 && sector_shift_ != 12) || read_u16(h + 0x20) != 6)
     damaged("неверный заголовок составного файла");
@@ -55,20 +55,28 @@ CompoundFile::CompoundFile(std::span<const uint8_t> file, std::string display_na
   if (file_.size() < sector_size_) damaged("файл обрезан внутри заголовка");
   // A last sector cut short still counts: only the bytes a stream needs
   // from it must be there.
-  sector_count_ = (file_.size() - sector_size_ + sector_size_ - 1) / sector_size_;
+  sector_count_ = static_cast<size_t>((file_.size() - sector_size_ + sector_size_ - 1) / sector_size_);
 
   read_allocation_table();
   read_directory();
 }
 
 void CompoundFile::damaged(const std::string& what) const {
-  throw EngineError("Файл «" + display_name_ + "» повреждён: " + what);
+  throw EngineError(ErrorKind::Damaged, "Файл «" + display_name_ + "» повреждён: " + what);
+}
+
+// A whole sector; damaged when the file does not hold all of it.
+std::vector<uint8_t> CompoundFile::read_sector(uint32_t sector) const {
+  const uint64_t at = (uint64_t{sector} + 1) * sector_size_;
+  if (sector >= sector_count_ || at + sector_size_ > file_.size())
+    damaged("сектор " + std::to_string(sector) + " лежит за концом файла");
+  return file_.read(at, sector_size_);
 }
 
 // The FAT is spread over sectors listed in the header's DIFAT and in the
 // chain of DIFAT sectors that continues it.
 void CompoundFile::read_allocation_table() {
-  const uint8_t* h = file_.data();
+  const uint8_t* h = header_.data();
   const uint32_t fat_sectors = read_u32(h + 0x2C);
   if (fat_sectors == 0 || fat_sectors > sector_count_) damaged("неверная длина таблицы размещения секторов");
 
@@ -82,11 +90,11 @@ void CompoundFile::read_allocation_table() {
   uint32_t difat = read_u32(h + 0x44);
   while (fat_sector_ids.size() < fat_sectors) {
     if (difat == kEndOfChain || difat == kFreeSector) damaged("цепочка секторов DIFAT обрывается");
-    if (difat >= sector_count_ || (size_t{difat} + 2) * sector_size_ > file_.size())
-      damaged("сектор DIFAT " + std::to_string(difat) + " лежит за концом файла");
+    if (difat >= sector_count_) damaged("сектор DIFAT " + std::to_string(difat) + " лежит за концом файла");
     if (seen[difat]) damaged("цепочка секторов DIFAT зациклена");
     seen[difat] = true;
-    const uint8_t* p = file_.data() + (size_t{difat} + 1) * sector_size_;
+    const std::vector<uint8_t> sector = read_sector(difat);
+    const uint8_t* p = sector.data();
     for (size_t i = 0; i < per_difat_sector && fat_sector_ids.size() < fat_sectors; ++i)
       fat_sector_ids.push_back(read_u32(p + 4 * i));
     difat = read_u32(p + 4 * per_difat_sector);
@@ -95,10 +103,8 @@ void CompoundFile::read_allocation_table() {
   const size_t per_sector = sector_size_ / 4;
   fat_.resize(fat_sector_ids.size() * per_sector);
   for (size_t i = 0; i < fat_sector_ids.size(); ++i) {
-    const uint32_t s = fat_sector_ids[i];
-    if (s >= sector_count_ || (size_t{s} + 2) * sector_size_ > file_.size())
-      damaged("сектор таблицы размещения " + std::to_string(s) + " лежит за концом файла");
-    const uint8_t* p = file_.data() + (size_t{s} + 1) * sector_size_;
+    const std::vector<uint8_t> sector = read_sector(fat_sector_ids[i]);
+    const uint8_t* p = sector.data();
     for (size_t j = 0; j < per_sector; ++j) fat_[i * per_sector + j] = read_u32(p + 4 * j);
   }
 }
@@ -129,16 +135,14 @@ std::vector<uint32_t> CompoundFile::follow_chain(const std::vector<uint32_t>& ta
 }
 
 void CompoundFile::read_directory() {
-  const uint32_t first = read_u32(file_.data() + 0x30);
+  const uint32_t first = read_u32(header_.data() + 0x30);
   const std::vector<uint32_t> chain = follow_chain(fat_, first, sector_count_, SIZE_MAX, "каталог");
   const size_t per_sector = sector_size_ / kEntrySize;
   entries_.reserve(chain.size() * per_sector);
   for (uint32_t s : chain) {
-    const size_t base = (size_t{s} + 1) * sector_size_;
-    if (base + sector_size_ > file_.size())
-      damaged("сектор " + std::to_string(s) + " (каталог) лежит за концом файла");
+    const std::vector<uint8_t> sector = read_sector(s);
     for (size_t k = 0; k < per_sector; ++k) {
-      const uint8_t* e = file_.data() + base + k * kEntrySize;
+      const uint8_t* e = sector.data() + k * kEntrySize;
       Entry entry;
       const size_t name_units = std::min<size_t>(read_u16(e + 0x40) / 2, 32);
       for (size_t i = 0; i + 1 < name_units; ++i) entry.name += static_cast<char16_t>(read_u16(e + 2 * i));
@@ -179,12 +183,11 @@ bool CompoundFile::has_stream(std::string_view name) const { return find_root_ch
 
 std::optional<StreamBytes> CompoundFile::open_stream(std::string_view name) { return read_stream(name, nullptr); }
 
-std::optional<StreamBytes> CompoundFile::open_stream(std::string_view name, FileBytes file) {
-  if (file.bytes().data() != file_.data() || file.bytes().size() != file_.size()) damaged("буфер файла подменён");
+std::optional<StreamBytes> CompoundFile::open_stream(std::string_view name, io::File&& file) {
   return read_stream(name, &file);
 }
 
-std::optional<StreamBytes> CompoundFile::read_stream(std::string_view name, FileBytes* file) {
+std::optional<StreamBytes> CompoundFile::read_stream(std::string_view name, io::File* file) {
   const Entry* entry = find_root_child(name);
   if (!entry) return std::nullopt;
   const std::string owner = "поток «" + ascii_name(entry->name) + "»";
@@ -195,45 +198,38 @@ std::optional<StreamBytes> CompoundFile::read_stream(std::string_view name, File
   return read_regular(entry->start, entry->size, owner, file);
 }
 
-StreamBytes CompoundFile::read_regular(uint32_t start, uint64_t size, const std::string& owner,
-                                       FileBytes* file) const {
+// The pieces of the file a stream of size bytes over chain lies in: one for
+// each run of consecutive sectors. Every sector must hold the bytes the
+// stream takes from it.
+std::vector<FilePiece> CompoundFile::pieces_of(const std::vector<uint32_t>& chain, uint64_t size,
+                                               const std::string& owner) const {
+  std::vector<FilePiece> pieces;
+  for (size_t i = 0; i < chain.size();) {
+    size_t end = i + 1;
+    while (end < chain.size() && chain[end] == chain[end - 1] + 1) ++end;
+    const uint64_t offset = (uint64_t{chain[i]} + 1) * sector_size_;
+    const size_t length = static_cast<size_t>(std::min<uint64_t>((end - i) * sector_size_, size - uint64_t{i} * sector_size_));
+    if (offset + length > file_.size())
+      damaged("сектор " + std::to_string(chain[end - 1]) + " (" + owner + ") лежит за концом файла");
+    pieces.push_back({offset, length});
+    i = end;
+  }
+  return pieces;
+}
+
+StreamBytes CompoundFile::read_regular(uint32_t start, uint64_t size, const std::string& owner, io::File* file) const {
   if (size > uint64_t{sector_count_} * sector_size_) damaged(owner + " длиннее самого файла");
   const size_t wanted = static_cast<size_t>((size + sector_size_ - 1) / sector_size_);
   const std::vector<uint32_t> chain = follow_chain(fat_, start, sector_count_, wanted, owner);
-  if (chain.empty()) return StreamBytes(std::span<const uint8_t>());
-
-  // Every sector of the chain must hold the bytes the stream takes from it.
-  auto check_in_file = [&](size_t index) {
-    const size_t take = std::min<uint64_t>(sector_size_, size - uint64_t{index} * sector_size_);
-    if ((size_t{chain[index]} + 1) * sector_size_ + take > file_.size())
-      damaged("сектор " + std::to_string(chain[index]) + " (" + owner + ") лежит за концом файла");
-    return take;
-  };
-  for (size_t i = 0; i < chain.size(); ++i) check_in_file(i);
-  if (file) {
-    // One piece per run of consecutive sectors, read when asked for.
-    std::vector<FilePiece> pieces;
-    for (size_t i = 0; i < chain.size();) {
-      size_t end = i + 1;
-      while (end < chain.size() && chain[end] == chain[end - 1] + 1) ++end;
-      const size_t length = std::min<uint64_t>((end - i) * sector_size_, size - uint64_t{i} * sector_size_);
-      pieces.push_back({(size_t{chain[i]} + 1) * sector_size_, length});
-      i = end;
-    }
-    return StreamBytes(std::move(*file), std::move(pieces));
+  std::vector<FilePiece> pieces = pieces_of(chain, size, owner);
+  if (file) return StreamBytes(std::move(*file), std::move(pieces));
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  size_t at = 0;
+  for (const FilePiece& piece : pieces) {
+    file_.read(piece.offset, std::span<uint8_t>(bytes.data() + at, piece.length));
+    at += piece.length;
   }
-  bool contiguous = true;
-  for (size_t i = 1; i < chain.size(); ++i)
-    if (chain[i] != chain[i - 1] + 1) contiguous = false;
-  const uint8_t* first = file_.data() + (size_t{chain[0]} + 1) * sector_size_;
-  if (contiguous) return StreamBytes(std::span<const uint8_t>(first, static_cast<size_t>(size)));
-
-  StreamBytes copy(static_cast<size_t>(size));
-  for (size_t i = 0; i < chain.size(); ++i) {
-    const size_t take = check_in_file(i);
-    std::memcpy(copy.data() + i * sector_size_, file_.data() + (size_t{chain[i]} + 1) * sector_size_, take);
-  }
-  return copy;
+  return StreamBytes(std::move(bytes));
 }
 
 // Small streams live in 64-byte mini sectors inside the mini stream, which
@@ -241,34 +237,33 @@ StreamBytes CompoundFile::read_regular(uint32_t start, uint64_t size, const std:
 void CompoundFile::read_mini_stream() {
   if (mini_stream_) return;
   const Entry& root = entries_[0];
-  mini_stream_.emplace(read_regular(root.start, root.size, "мини-поток"));
-  const uint32_t first_mini_fat = read_u32(file_.data() + 0x3C);
+  const StreamBytes mini = read_regular(root.start, root.size, "мини-поток");
+  mini_stream_.emplace(mini.bytes().begin(), mini.bytes().end());
+  const uint32_t first_mini_fat = read_u32(header_.data() + 0x3C);
   if (first_mini_fat == kEndOfChain || first_mini_fat == kFreeSector) return;
   const std::vector<uint32_t> chain = follow_chain(fat_, first_mini_fat, sector_count_, SIZE_MAX, "мини-таблица");
   const size_t per_sector = sector_size_ / 4;
   mini_fat_.reserve(chain.size() * per_sector);
   for (uint32_t s : chain) {
-    const size_t base = (size_t{s} + 1) * sector_size_;
-    if (base + sector_size_ > file_.size())
-      damaged("сектор " + std::to_string(s) + " (мини-таблица) лежит за концом файла");
-    for (size_t j = 0; j < per_sector; ++j) mini_fat_.push_back(read_u32(file_.data() + base + 4 * j));
+    const std::vector<uint8_t> sector = read_sector(s);
+    for (size_t j = 0; j < per_sector; ++j) mini_fat_.push_back(read_u32(sector.data() + 4 * j));
   }
 }
 
 StreamBytes CompoundFile::read_mini(uint32_t start, uint64_t size, const std::string& owner) const {
-  const std::span<const uint8_t> mini = mini_stream_->bytes();
+  const std::span<const uint8_t> mini = *mini_stream_;
   const size_t mini_count = (mini.size() + kMiniSectorSize - 1) / kMiniSectorSize;
   if (size > uint64_t{mini_count} * kMiniSectorSize) damaged(owner + " длиннее мини-потока");
   const size_t wanted = static_cast<size_t>((size + kMiniSectorSize - 1) / kMiniSectorSize);
   const std::vector<uint32_t> chain = follow_chain(mini_fat_, start, mini_count, wanted, owner);
-  StreamBytes copy(static_cast<size_t>(size));
+  std::vector<uint8_t> copy(static_cast<size_t>(size));
   for (size_t i = 0; i < chain.size(); ++i) {
     const size_t take = std::min<uint64_t>(kMiniSectorSize, size - uint64_t{i} * kMiniSectorSize);
     const size_t from = size_t{chain[i]} * kMiniSectorSize;
     if (from + take > mini.size()) damaged(owner + " выходит за конец мини-потока");
     std::memcpy(copy.data() + i * kMiniSectorSize, mini.data() + from, take);
   }
-  return copy;
+  return StreamBytes(std::move(copy));
 }
 
 }  // namespace vers::engine::cfb

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/cfb/stream_bytes.h"
-#include "engine/file_bytes.h"
+#include "engine/io/file.h"
 
 namespace vers::engine::cfb {
 
@@ -20,24 +20,24 @@ bool has_signature(std::span<const uint8_t> file);
 
 class CompoundFile {
  public:
-  // Reads the header, the allocation table and the directory. The file's
-  // bytes must outlive this object and every stream opened from it. Throws
-  // EngineError naming display_name when the container is damaged.
-  CompoundFile(std::span<const uint8_t> file, std::string display_name);
+  // Reads the header, the allocation table and the directory, and nothing
+  // else of the file, which must outlive this object. Throws EngineError
+  // naming the file when the container is damaged.
+  explicit CompoundFile(const io::File& file);
 
   // True when the root storage holds a stream of that name (ASCII, compared
   // case-insensitively).
   bool has_stream(std::string_view name) const;
 
-  // The stream of that name directly under the root storage, or nothing.
-  // Throws EngineError when its sector chain is damaged.
+  // The stream of that name directly under the root storage, read whole,
+  // or nothing. Throws EngineError when its sector chain is damaged.
   std::optional<StreamBytes> open_stream(std::string_view name);
 
-  // The same, handing the stream the file (the owner of the bytes this
-  // object reads): a regular stream then reads its sectors from the file
-  // only as they are asked for (see StreamBytes). Afterwards this object
-  // answers has_stream only, as the file belongs to the stream or is gone.
-  std::optional<StreamBytes> open_stream(std::string_view name, FileBytes file);
+  // The same, handing the stream the file this object reads: a regular
+  // stream then reads its sectors from the file only as they are asked for
+  // (see StreamBytes). Afterwards this object answers has_stream only, as
+  // the file belongs to the stream or is gone.
+  std::optional<StreamBytes> open_stream(std::string_view name, io::File&& file);
 
  private:
   struct Entry {
@@ -52,15 +52,17 @@ class CompoundFile {
   void read_allocation_table();
   void read_directory();
   void read_mini_stream();
+  std::vector<uint8_t> read_sector(uint32_t sector) const;
+  std::vector<FilePiece> pieces_of(const std::vector<uint32_t>& chain, uint64_t size, const std::string& owner) const;
   std::vector<uint32_t> follow_chain(const std::vector<uint32_t>& table, uint32_t start, size_t unit_count,
                                      size_t units_wanted, const std::string& owner) const;
-  StreamBytes read_regular(uint32_t start, uint64_t size, const std::string& owner,
-                           FileBytes* file = nullptr) const;
+  StreamBytes read_regular(uint32_t start, uint64_t size, const std::string& owner, io::File* file = nullptr) const;
   StreamBytes read_mini(uint32_t start, uint64_t size, const std::string& owner) const;
   const Entry* find_root_child(std::string_view name) const;
-  std::optional<StreamBytes> read_stream(std::string_view name, FileBytes* file);
+  std::optional<StreamBytes> read_stream(std::string_view name, io::File* file);
 
-  std::span<const uint8_t> file_;
+  const io::File& file_;
+  std::vector<uint8_t> header_;
   std::string display_name_;
   uint32_t sector_shift_ = 9;
   size_t sector_size_ = 512;
@@ -69,7 +71,7 @@ class CompoundFile {
   std::vector<uint32_t> mini_fat_;
   std::vector<Entry> entries_;
   std::vector<uint32_t> root_children_;  // directory indices
-  std::optional<StreamBytes> mini_stream_;
+  std::optional<std::vector<uint8_t>> mini_stream_;
 };
 
 }  // namespace vers::engine::cfb

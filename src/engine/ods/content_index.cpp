@@ -5,8 +5,6 @@
 #include <utility>
 
 #include "engine/error.h"
-#include "engine/xml/byte_finder.h"
-#include "engine/xml/direct_parser.h"
 #include "engine/xml/markup_scanner.h"
 #include "engine/xml/xml_reader.h"
 
@@ -22,13 +20,6 @@ constexpr size_t kChunk = 256 * 1024;
 constexpr size_t kMaxProlog = size_t(1) << 20;
 constexpr size_t kMaxOpenTags = size_t(4) << 20;
 constexpr size_t kMaxContexts = size_t(16) << 20;
-
-// Sheets closer together than this share a resume point: a sheet read
-// inflates at most this much more, and the points kept stay few. Each
-// point is a copy of the inflater in fresh memory, made for every sheet
-// while a check reads only a few sheets: a few megabytes more to inflate
-// for a sheet read costs less than a point for every sheet.
-constexpr uint64_t kResumeSpacing = uint64_t(4) << 20;
 
 // A UTF-16 document begins with a byte order mark or has a zero byte in
 // its first two; every other encoding an XML parser reads keeps ASCII.
@@ -111,7 +102,7 @@ class SheetInput : public xml::Input {
     if (stream_.position() >= end_) return 0;
     const size_t want = size_t(std::min<uint64_t>(end_ - stream_.position(), size));
     const size_t n = stream_.read(buffer, want);
-    if (n == 0) throw EngineError(damaged(stream_.what(), "лист обрывается раньше, чем при открытии книги"));
+    if (n == 0) throw EngineError(ErrorKind::Damaged, damaged(stream_.what(), "лист обрывается раньше, чем при открытии книги"));
     return n;
   }
 
@@ -157,7 +148,7 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
       }
       offset += n;
     }
-    if (sheet_open_) throw EngineError(damaged(stream_.what(), "содержимое обрывается внутри листа"));
+    if (sheet_open_) throw EngineError(ErrorKind::Damaged, damaged(stream_.what(), "содержимое обрывается внутри листа"));
     parser_.feed({}, true);
     return true;
   }
@@ -198,7 +189,7 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
     }
     if (tag.kind == Kind::Start) {
       open_bytes_ += tag.raw.size();
-      if (open_bytes_ > kMaxOpenTags) throw EngineError(damaged(stream_.what(), "слишком глубокая вложенность элементов"));
+      if (open_bytes_ > kMaxOpenTags) throw EngineError(ErrorKind::LimitExceeded, damaged(stream_.what(), "слишком глубокая вложенность элементов"));
       open_.push_back({std::string(tag.raw), std::string(tag.name)});
     }
   }
@@ -258,8 +249,7 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
              std::string_view(at, name.size()) == name;
     };
     const char* p = data + from;
-    xml::ByteFinder less_than(p, end, '<');
-    while (const char* const lt = less_than.next(p)) {
+    while (const char* const lt = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))) {
       // '<', '/', the name and the byte after it
       if (size_t(end - lt) < name.size() + 3) return size_t(lt - data);
       if (lt[1] == '/' && names_it(lt + 2)) {
@@ -282,7 +272,7 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
 
   void keep_prolog() {
     if (index_.prolog_.size() + chunk_.size() > kMaxProlog + kChunk)
-      throw EngineError(damaged(stream_.what(), "нет корневого элемента"));
+      throw EngineError(ErrorKind::Damaged, damaged(stream_.what(), "нет корневого элемента"));
     index_.prolog_.append(chunk_);
   }
 
@@ -297,7 +287,7 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
   // A sheet that begins anywhere but at a scanned table tag would leave the
   // index out of step with the sheets.
   void expect_no_sheet() {
-    if (watch_.take_began()) throw EngineError(damaged(stream_.what(), "лист начинается там, где его не найти"));
+    if (watch_.take_began()) throw EngineError(ErrorKind::Damaged, damaged(stream_.what(), "лист начинается там, где его не найти"));
   }
 
   void open_sheet(const xml::MarkupScanner::Tag& tag) {
@@ -305,12 +295,6 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
     sheet.begin = tag.begin;
     sheet.end = tag.end;
     sheet.context = context();
-    sheet.resume = stream_.resume_point(tag.begin);
-    // Sheets close together share one point, so that few are kept.
-    if (!index_.sheets_.empty()) {
-      const zip::ResumePoint& last = index_.sheets_.back().resume;
-      if (sheet.resume.offset() < last.offset() + kResumeSpacing) sheet.resume = last;
-    }
     index_.sheets_.push_back(std::move(sheet));
     if (tag.kind == xml::MarkupScanner::TagKind::Empty) return;
     sheet_open_ = true;
@@ -340,7 +324,7 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
     auto& contexts = index_.contexts_;
     if (!contexts.empty() && contexts.back().open_tags == open_tags) return contexts.size() - 1;
     contexts_bytes_ += open_tags.size() + close_tags.size();
-    if (contexts_bytes_ > kMaxContexts) throw EngineError(damaged(stream_.what(), "слишком много разных мест для листов"));
+    if (contexts_bytes_ > kMaxContexts) throw EngineError(ErrorKind::LimitExceeded, damaged(stream_.what(), "слишком много разных мест для листов"));
     contexts.push_back({std::move(open_tags), std::move(close_tags)});
     return contexts.size() - 1;
   }
@@ -376,13 +360,15 @@ std::unique_ptr<ContentIndex> ContentIndex::build(const zip::Archive& archive, c
 void ContentIndex::read_sheet(size_t sheet, const xml::Epoch& epoch, ContentSink& sink) const {
   const Sheet& place = sheets_.at(sheet);
   const Context& context = contexts_[place.context];
-  auto stream = archive_.open(member_, place.resume);
-  SheetInput input(prolog_, context.open_tags, *stream, place.begin, place.end, context.close_tags);
-  auto handler = content_handler(sink, stream->what(), {sheet, epoch});
-  // A sheet's cells are most of what is parsed: in UTF-8, as spreadsheets
-  // write it, without expat, whose events cost several times more.
-  if (xml::can_parse_directly(prolog_)) xml::parse_directly(input, stream->what(), *handler);
-  else xml::parse(input, stream->what(), *handler);
+  if (!stream_ || stream_->position() > place.begin) stream_ = archive_.open(member_);
+  SheetInput input(prolog_, context.open_tags, *stream_, place.begin, place.end, context.close_tags);
+  auto handler = content_handler(sink, stream_->what(), {sheet, epoch});
+  try {
+    xml::parse(input, stream_->what(), *handler);
+  } catch (...) {
+    stream_.reset();  // left anywhere: the next sheet starts afresh
+    throw;
+  }
 }
 
 }  // namespace vers::engine::ods

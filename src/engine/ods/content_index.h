@@ -27,7 +27,8 @@ class ContentIndex {
   size_t sheet_count() const { return sheets_.size(); }
 
   // Streams the cells of one sheet through the sink, which sees it under its
-  // own number and with the document's null date.
+  // own number and with the document's null date. Sheets read in the order
+  // of the document cost one pass over the member.
   void read_sheet(size_t sheet, const xml::Epoch& epoch, ContentSink& sink) const;
 
  private:
@@ -43,13 +44,15 @@ class ContentIndex {
     uint64_t begin = 0;  // the '<' of its start tag
     uint64_t end = 0;    // just past its end tag
     size_t context = 0;
-    zip::ResumePoint resume;
   };
 
   ContentIndex(const zip::Archive& archive, std::string member) : archive_(archive), member_(std::move(member)) {}
 
   const zip::Archive& archive_;
   std::string member_;
+  // The member as the last sheet read left it: a sheet after that one is
+  // read on from there, without inflating the member again from its start.
+  mutable std::unique_ptr<zip::MemberStream> stream_;
   std::string prolog_;  // what comes before the root element: the XML declaration
   std::vector<Context> contexts_;
   std::vector<Sheet> sheets_;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/error.h"
+#include "engine/limits.h"
 #include "engine/xml/a1_reference.h"
 #include "engine/xml/limits.h"
 #include "engine/xml/serial_date.h"
@@ -154,7 +155,7 @@ class ContentHandler : public xml::Handler {
       if (paragraphs_++ > 0) append("\n");
       paragraph_depth_ = depth_;
     } else if (paragraph_depth_ && name.local == "s") {
-      const uint32_t count = repeat_count(a.find(kText, "c"), uint32_t(xml::kMaxCellText));
+      const uint32_t count = repeat_count(a.find(kText, "c"), uint32_t(limits::kMaxCellText));
       xml::check_cell_text(text_.size() + count, what_);
       text_.append(count, ' ');
     } else if (paragraph_depth_ && name.local == "tab") {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/error.h"
+#include "engine/limits.h"
 #include "engine/ods/content_index.h"
 #include "engine/ods/ods_content.h"
 #include "engine/ods/ods_range_address.h"
@@ -21,6 +22,7 @@ class GlobalsSink : public ContentSink {
  public:
   void sheet(size_t, std::string_view name) override {
     names.emplace_back(name);
+    limits::check_count(file, names.size(), limits::kMaxSheets, "листов");
     used.emplace_back();
   }
   bool wants_cells(size_t) const override { return true; }
@@ -29,9 +31,11 @@ class GlobalsSink : public ContentSink {
   }
   void named_range(std::string_view name, std::string_view address, std::string_view expression) override {
     ranges.push_back({std::string(name), std::string(address), std::string(expression)});
+    limits::check_count(file, ranges.size(), limits::kMaxDefinedNames, "имён");
   }
   void null_date(const xml::Epoch& date) override { epoch = date; }
 
+  std::string file;
   std::vector<std::string> names;
   std::vector<std::optional<CellArea>> used;
   struct Range {
@@ -95,12 +99,14 @@ constexpr const char* kContent = "content.xml";
 class OdsWorkbook : public Workbook {
  public:
   explicit OdsWorkbook(std::unique_ptr<zip::Archive> archive) : archive_(std::move(archive)) {
-    if (is_encrypted(*archive_)) throw EngineError("Книга «" + archive_->display_name() + "» защищена паролем");
+    if (is_encrypted(*archive_)) throw EngineError(ErrorKind::PasswordProtected, "Книга «" + archive_->display_name() + "» защищена паролем");
     GlobalsSink globals;
+    globals.file = archive_->display_name();
     index_ = ContentIndex::build(*archive_, kContent, globals);
     if (!index_) {
       // A document the index cannot cut up is read whole, every time.
       globals = GlobalsSink();
+      globals.file = archive_->display_name();
       read_content(*archive_->open(kContent), globals);
       used_ = std::move(globals.used);
       used_known_.assign(used_.size(), true);
@@ -155,7 +161,7 @@ class OdsWorkbook : public Workbook {
  private:
   void check_sheet(size_t sheet) const {
     if (sheet >= sheet_names_.size())
-      throw EngineError("Книга «" + archive_->display_name() + "»: нет листа с номером " + std::to_string(sheet + 1));
+      throw EngineError(ErrorKind::MissingSheet, "Книга «" + archive_->display_name() + "»: нет листа с номером " + std::to_string(sheet + 1));
   }
 
   std::unique_ptr<zip::Archive> archive_;

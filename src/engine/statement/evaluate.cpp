@@ -37,7 +37,7 @@ size_t printed_size(const Value& v) { return v.is_text() ? v.as_text().size() : 
 }  // namespace
 
 void throw_missing_column(std::string_view column, std::string_view table) {
-  throw EngineError("В таблице «" + std::string(table) + "» нет столбца «" + std::string(column) + "»");
+  throw EngineError(ErrorKind::MissingColumn, "В таблице «" + std::string(table) + "» нет столбца «" + std::string(column) + "»");
 }
 
 std::optional<size_t> find_column(const std::vector<std::string>& columns, std::string_view name) {

@@ -12,7 +12,7 @@ void throw_syntax_error(size_t position, std::string_view found, std::string_vie
     message += "найдено «" + std::string(found) + "»";
   }
   if (!what.empty()) message += "; " + std::string(what);
-  throw EngineError(message);
+  throw EngineError(ErrorKind::StatementError, message);
 }
 
 }  // namespace vers::engine

@@ -44,6 +44,49 @@ std::optional<Reference> split_reference(std::string_view text) {
   return r;
 }
 
+// The area of one reference's cells ("A1" or "A1:B2") on its sheet.
+std::optional<std::pair<size_t, CellArea>> area_of(const Reference& r, const std::vector<std::string>& sheet_names) {
+  if (r.external || r.three_d) return std::nullopt;
+  for (const char c : r.cells)
+    if (!(c == '$' || c == ':' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+      return std::nullopt;
+  const size_t colon = r.cells.find(':');
+  const auto first = xml::parse_a1_point(r.cells.substr(0, colon));
+  std::optional<xml::A1Point> last;
+  if (colon != std::string_view::npos) {
+    last = xml::parse_a1_point(r.cells.substr(colon + 1));
+    if (!last) return std::nullopt;
+  }
+  if (!first) return std::nullopt;
+  constexpr uint32_t kSheetRows = 1048576;  // the rows of an Office Open XML sheet
+  const auto area = xml::make_a1_area(*first, last, kSheetRows);
+  const auto sheet = std::find(sheet_names.begin(), sheet_names.end(), r.sheet);
+  if (!area || sheet == sheet_names.end()) return std::nullopt;
+  return std::pair{size_t(sheet - sheet_names.begin()), *area};
+}
+
+// "Sheet!A1:Sheet!C3", the range operator between two references of one
+// sheet: the area that bounds both.
+std::optional<std::pair<size_t, CellArea>> range_of_two(std::string_view text,
+                                                        const std::vector<std::string>& sheet_names) {
+  const size_t bang = xml::find_unquoted(text, '!');
+  if (bang == std::string_view::npos) return std::nullopt;
+  for (size_t colon = xml::find_unquoted(text, ':', bang); colon != std::string_view::npos;
+       colon = xml::find_unquoted(text, ':', colon + 1)) {
+    const auto left = split_reference(trim(text.substr(0, colon)));
+    const auto right = split_reference(trim(text.substr(colon + 1)));
+    if (!left || !right) continue;
+    const auto a = area_of(*left, sheet_names);
+    const auto b = area_of(*right, sheet_names);
+    if (!a || !b || a->first != b->first) return std::nullopt;
+    return std::pair{a->first, CellArea{std::min(a->second.first_row, b->second.first_row),
+                                        std::min(a->second.first_col, b->second.first_col),
+                                        std::max(a->second.last_row, b->second.last_row),
+                                        std::max(a->second.last_col, b->second.last_col)}};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 DefinedName classify_reference(std::string name, std::string_view formula,
@@ -67,6 +110,14 @@ DefinedName classify_reference(std::string name, std::string_view formula,
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
+  if (parts.size() == 1) {
+    if (const auto range = range_of_two(parts[0], sheet_names)) {
+      result.kind = Kind::Area;
+      result.sheet = range->first;
+      result.area = range->second;
+      return result;
+    }
+  }
   std::vector<Reference> references;
   for (const auto part : parts) {
     auto r = split_reference(part);
@@ -85,22 +136,11 @@ DefinedName classify_reference(std::string name, std::string_view formula,
     return result;
   }
 
-  const Reference& r = references[0];
-  const size_t colon = r.cells.find(':');
-  const auto first = xml::parse_a1_point(r.cells.substr(0, colon));
-  std::optional<xml::A1Point> last;
-  if (colon != std::string_view::npos) {
-    last = xml::parse_a1_point(r.cells.substr(colon + 1));
-    if (!last) return result;
-  }
-  if (!first) return result;
-  constexpr uint32_t kSheetRows = 1048576;  // the rows of an Office Open XML sheet
-  const auto area = xml::make_a1_area(*first, last, kSheetRows);
-  const auto sheet = std::find(sheet_names.begin(), sheet_names.end(), r.sheet);
-  if (!area || sheet == sheet_names.end()) return result;
+  const auto area = area_of(references[0], sheet_names);
+  if (!area) return result;
   result.kind = Kind::Area;
-  result.sheet = size_t(sheet - sheet_names.begin());
-  result.area = *area;
+  result.sheet = area->first;
+  result.area = area->second;
   return result;
 }
 

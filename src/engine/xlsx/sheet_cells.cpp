@@ -165,13 +165,13 @@ class SheetHandler : public xml::Handler {
 
   std::string where() const { return "Книга " + what_ + ", лист «" + context_.sheet + "»"; }
   [[noreturn]] void fail_row(const char* r) const {
-    throw EngineError(where() + ": неверный номер строки «" + std::string(r) + "»");
+    throw EngineError(ErrorKind::Damaged, where() + ": неверный номер строки «" + std::string(r) + "»");
   }
   [[noreturn]] void fail_cell(const char* r) const {
-    throw EngineError(where() + ": неверная ссылка на ячейку «" + std::string(r) + "»");
+    throw EngineError(ErrorKind::Damaged, where() + ": неверная ссылка на ячейку «" + std::string(r) + "»");
   }
   [[noreturn]] void fail_string_index() const {
-    throw EngineError(where() + ", ячейка " + column_name(uint32_t(cell_col_)) + std::to_string(cell_row_ + 1) +
+    throw EngineError(ErrorKind::Damaged, where() + ", ячейка " + column_name(uint32_t(cell_col_)) + std::to_string(cell_row_ + 1) +
                       ": нет строки с номером «" + v_ + "» в таблице строк");
   }
 

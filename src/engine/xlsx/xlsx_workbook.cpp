@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/error.h"
+#include "engine/limits.h"
 #include "engine/xlsx/defined_name_reference.h"
 #include "engine/xlsx/relationships.h"
 #include "engine/xlsx/shared_strings.h"
@@ -39,10 +40,12 @@ class WorkbookPartHandler : public xml::Handler {
       // differs between transitional and strict files.
       const char* id = a.find_local("id");
       sheets.push_back({sheet_name ? sheet_name : "", id ? id : ""});
+      limits::check_count(file, sheets.size(), limits::kMaxSheets, "листов");
     } else if (name.local == "definedName") {
       name_depth_ = depth_;
       const char* n = a.find("", "name");
       names.push_back({n ? n : "", "", a.find("", "localSheetId") != nullptr});
+      limits::check_count(file, names.size(), limits::kMaxDefinedNames, "имён");
     } else if (name.local == "workbookPr") {
       const char* flag = a.find("", "date1904");
       date1904 = flag && (std::strcmp(flag, "1") == 0 || std::strcmp(flag, "true") == 0);
@@ -55,8 +58,8 @@ class WorkbookPartHandler : public xml::Handler {
   void text(std::string_view chars) override {
     if (!name_depth_) return;
     names.back().formula += chars;
-    if (names.back().formula.size() > xml::kMaxCellText)
-      throw EngineError("Книга «" + file + "»: слишком длинное определение имени «" + names.back().name + "»");
+    if (names.back().formula.size() > limits::kMaxCellText)
+      throw EngineError(ErrorKind::LimitExceeded, "Книга «" + file + "»: слишком длинное определение имени «" + names.back().name + "»");
   }
 
   std::string file;
@@ -169,7 +172,7 @@ class XlsxWorkbook : public Workbook {
     const SheetPart& part = sheets_[sheet];
     if (!part.member.empty() && !part.has_cells) return;  // a chart sheet
     if (part.member.empty() || !archive_->contains(part.member))
-      throw EngineError("Файл «" + archive_->display_name() + "» повреждён: нет данных листа «" +
+      throw EngineError(ErrorKind::Damaged, "Файл «" + archive_->display_name() + "» повреждён: нет данных листа «" +
                         sheet_names_[sheet] + "»");
     SheetContext context{&strings_, epoch_, sheet_names_[sheet]};
     read_sheet_cells(*archive_->open(part.member), context, sink);
@@ -177,7 +180,7 @@ class XlsxWorkbook : public Workbook {
 
   void check_sheet(size_t sheet) const {
     if (sheet >= sheet_names_.size())
-      throw EngineError("Книга «" + archive_->display_name() + "»: нет листа с номером " + std::to_string(sheet + 1));
+      throw EngineError(ErrorKind::MissingSheet, "Книга «" + archive_->display_name() + "»: нет листа с номером " + std::to_string(sheet + 1));
   }
 
   std::unique_ptr<zip::Archive> archive_;

@@ -7,24 +7,26 @@
 #endif
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
 
 #include "engine/error.h"
-#include "engine/xml/direct_parser.h"
 #include "engine/xml/namespaced_events.h"
-#include "engine/zip/zip_archive.h"
 
 namespace vers::engine::xml {
 
 // The parse in progress: the parser, the handler, and why it stopped.
 class Parser::Session {
  public:
-  Session(Handler& handler, std::string what) : handler_(handler), what_(std::move(what)) {
+  // fed_by_caller: the caller feeds the document tag by tag and needs each
+  // tag reported as soon as it is fed.
+  Session(Handler& handler, std::string what, [[maybe_unused]] bool fed_by_caller)
+      : handler_(handler), what_(std::move(what)) {
     // Namespaces are resolved here, not by expat (see NamespaceScope).
     parser_ = XML_ParserCreate(nullptr);
-    if (!parser_) throw EngineError("Недостаточно памяти для чтения " + what_);
+    if (!parser_) throw EngineError(ErrorKind::LimitExceeded, "Недостаточно памяти для чтения " + what_);
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, &Session::on_start, &Session::on_end);
     XML_SetCharacterDataHandler(parser_, &Session::on_text);
@@ -37,8 +39,10 @@ class Parser::Session {
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, 1u << 20);
 #endif
 #if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
-    // A caller feeding tag by tag needs each tag reported as soon as it is fed.
-    XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
+    // Otherwise expat defers reparsing a long token until enough bytes
+    // came, so that a token of many megabytes is not scanned again at
+    // every piece.
+    if (fed_by_caller) XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
 #endif
   }
   ~Session() { XML_ParserFree(parser_); }
@@ -54,7 +58,7 @@ class Parser::Session {
 
   void* buffer(size_t size) {
     void* b = XML_GetBuffer(parser_, int(size));
-    if (!b) throw EngineError("Недостаточно памяти для чтения " + what_);
+    if (!b) throw EngineError(ErrorKind::LimitExceeded, "Недостаточно памяти для чтения " + what_);
     return b;
   }
 
@@ -69,13 +73,13 @@ class Parser::Session {
   bool stopped() {
     if (failure_) std::rethrow_exception(failure_);
     if (entity_refused_)
-      throw EngineError("Файл " + what_ + " отвергнут: XML объявляет сущности, такие документы не читаются");
+      throw EngineError(ErrorKind::Damaged, "Файл " + what_ + " отвергнут: XML объявляет сущности, такие документы не читаются");
     if (finished_early_) return false;
     throw malformed();
   }
 
   EngineError malformed() const {
-    return EngineError("Файл " + what_ + " повреждён: неверный XML в строке " +
+    return EngineError(ErrorKind::Damaged, "Файл " + what_ + " повреждён: неверный XML в строке " +
                        std::to_string(XML_GetCurrentLineNumber(parser_)) + ", позиция " +
                        std::to_string(XML_GetCurrentColumnNumber(parser_) + 1));
   }
@@ -135,45 +139,7 @@ class Parser::Session {
   NamespacedEvents events_{handler_};
 };
 
-namespace {
-
-// A member of an archive as an input, its first bytes read ahead: they
-// tell which parser takes it.
-class MemberInput : public Input {
- public:
-  static constexpr size_t kHead = 64 * 1024;
-
-  explicit MemberInput(zip::MemberStream& stream) : stream_(stream), head_(kHead, '\0') {
-    size_t have = 0;
-    while (have < head_.size()) {
-      const size_t n = stream_.read(head_.data() + have, head_.size() - have);
-      if (n == 0) break;
-      have += n;
-    }
-    head_.resize(have);
-  }
-
-  std::string_view head() const { return head_; }
-
-  size_t read(char* buffer, size_t size) override {
-    if (given_ < head_.size()) {
-      const size_t n = std::min(size, head_.size() - given_);
-      std::memcpy(buffer, head_.data() + given_, n);
-      given_ += n;
-      return n;
-    }
-    return stream_.read(buffer, size);
-  }
-
- private:
-  zip::MemberStream& stream_;
-  std::string head_;
-  size_t given_ = 0;
-};
-
-}  // namespace
-
-Parser::Parser(Handler& handler, std::string what) : session_(std::make_unique<Session>(handler, std::move(what))) {}
+Parser::Parser(Handler& handler, std::string what) : session_(std::make_unique<Session>(handler, std::move(what), true)) {}
 
 Parser::~Parser() = default;
 
@@ -200,21 +166,25 @@ const char* Attributes::find_local(std::string_view local_name) const {
 }
 
 void parse(Input& input, const std::string& what, Handler& handler) {
-  constexpr size_t kChunk = 64 * 1024;
-  Parser::Session session(handler, what);
+  // expat scans a token not yet complete again at every piece it is fed:
+  // pieces that grow with what was fed keep a token of many megabytes (a
+  // long comment) from costing its length squared, and cost a document of
+  // short tokens nothing.
+  constexpr size_t kFirstPiece = 64 * 1024;
+  Parser::Session session(handler, what, false);
+  uint64_t fed = 0;
   for (;;) {
-    char* buffer = static_cast<char*>(session.buffer(kChunk));
-    const size_t n = input.read(buffer, kChunk);
-    if (!session.feed_buffer(n, n == 0) || n == 0) return;
+    const size_t piece = std::max<size_t>(kFirstPiece, size_t(fed / 4));
+    char* buffer = static_cast<char*>(session.buffer(piece));
+    size_t n = 0;
+    while (n < piece) {  // a piece filled, as far as the input goes
+      const size_t got = input.read(buffer + n, piece - n);
+      if (got == 0) break;
+      n += got;
+    }
+    fed += n;
+    if (!session.feed_buffer(n, n < piece) || n < piece) return;
   }
-}
-
-void parse(zip::MemberStream& input, Handler& handler) {
-  MemberInput member(input);
-  // Most members are in UTF-8 without a document type: parsed directly,
-  // at a fraction of expat's cost. The others go to expat.
-  if (can_parse_directly(member.head())) parse_directly(member, input.what(), handler);
-  else parse(member, input.what(), handler);
 }
 
 void parse(std::string_view document, const std::string& what, Handler& handler) {

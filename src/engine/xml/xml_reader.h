@@ -11,10 +11,6 @@
 #include <string>
 #include <string_view>
 
-namespace vers::engine::zip {
-class MemberStream;
-}
-
 namespace vers::engine::xml {
 
 struct Name {
@@ -82,12 +78,26 @@ class Parser {
   std::unique_ptr<Session> session_;
 };
 
-// Parses the whole member (or until handler.done()); one in UTF-8 without
-// a document type by the direct parser (direct_parser.h), which gives the
-// same events. Throws EngineError naming the member when it is not
-// well-formed XML, declares entities, or cannot be read; an exception
-// thrown by the handler passes through.
-void parse(zip::MemberStream& input, Handler& handler);
+// The Input of anything that reads in pieces (read(buffer, size), 0 at the
+// end) and names itself (what()), such as a member of an archive.
+template <typename Source>
+class SourceInput : public Input {
+ public:
+  explicit SourceInput(Source& source) : source_(source) {}
+  size_t read(char* buffer, size_t size) override { return source_.read(buffer, size); }
+
+ private:
+  Source& source_;
+};
+
+// Parses the whole source (or until handler.done()). Throws EngineError
+// naming it when it is not well-formed XML, declares entities, or cannot be
+// read; an exception thrown by the handler passes through.
+template <typename Source>
+void parse(Source& source, Handler& handler) {
+  SourceInput<Source> input(source);
+  parse(input, source.what(), handler);
+}
 
 // The same for a document in memory; what names it in messages.
 void parse(std::string_view document, const std::string& what, Handler& handler);

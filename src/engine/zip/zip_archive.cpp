@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "engine/error.h"
+#include "engine/limits.h"
 #include "engine/zip/member_inflater.h"
 
 namespace vers::engine::zip {
@@ -25,8 +27,8 @@ bool same_member_name(std::string_view a, std::string_view b) {
          });
 }
 
-std::string damaged(const std::string& file, const std::string& detail) {
-  return "Файл «" + file + "» повреждён: " + detail;
+[[noreturn]] void damaged(const std::string& file, const std::string& detail) {
+  throw EngineError(ErrorKind::Damaged, "Файл «" + file + "» повреждён: " + detail);
 }
 
 // The compression methods a workbook's members use.
@@ -34,41 +36,50 @@ constexpr int kMethodStored = 0;
 constexpr int kMethodDeflated = 8;
 constexpr uLong kFlagEncrypted = 1;
 
-// The archive's bytes as the file minizip reads: a cursor over memory.
-struct MemoryFile {
-  std::span<const uint8_t> bytes;
+// The archive's file as minizip reads it: a cursor over the file. A read
+// that fails (the file was cut short meanwhile) reads nothing, which
+// minizip reports as damage; the failure itself is kept for the message.
+struct FileCursor {
+  const io::File* file;
   uint64_t position = 0;
+  std::exception_ptr failure;
 };
 
-voidpf open_memory(voidpf opaque, const void*, int) { return opaque; }
+voidpf open_file(voidpf opaque, const void*, int) { return opaque; }
 
-uLong read_memory(voidpf, voidpf stream, void* buffer, uLong size) {
-  auto* file = static_cast<MemoryFile*>(stream);
-  const uint64_t left = file->bytes.size() - std::min<uint64_t>(file->position, file->bytes.size());
+uLong read_file(voidpf, voidpf stream, void* buffer, uLong size) {
+  auto* cursor = static_cast<FileCursor*>(stream);
+  const uint64_t left = cursor->file->size() - std::min<uint64_t>(cursor->position, cursor->file->size());
   const uLong n = uLong(std::min<uint64_t>(size, left));
-  if (n) std::memcpy(buffer, file->bytes.data() + file->position, n);
-  file->position += n;
+  try {
+    if (n) cursor->file->read(cursor->position, std::span<uint8_t>(static_cast<uint8_t*>(buffer), n));
+  } catch (...) {
+    cursor->failure = std::current_exception();
+    return 0;
+  }
+  cursor->position += n;
   return n;
 }
 
-uLong write_memory(voidpf, voidpf, const void*, uLong) { return 0; }
+uLong write_file(voidpf, voidpf, const void*, uLong) { return 0; }
 
-ZPOS64_T tell_memory(voidpf, voidpf stream) { return static_cast<MemoryFile*>(stream)->position; }
+ZPOS64_T tell_file(voidpf, voidpf stream) { return static_cast<FileCursor*>(stream)->position; }
 
-long seek_memory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  auto* file = static_cast<MemoryFile*>(stream);
+long seek_file(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* cursor = static_cast<FileCursor*>(stream);
+  const uint64_t size = cursor->file->size();
   uint64_t base = 0;
-  if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = file->position;
-  else if (origin == ZLIB_FILEFUNC_SEEK_END) base = file->bytes.size();
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = cursor->position;
+  else if (origin == ZLIB_FILEFUNC_SEEK_END) base = size;
   else if (origin != ZLIB_FILEFUNC_SEEK_SET) return -1;
-  if (offset > file->bytes.size() - std::min<uint64_t>(base, file->bytes.size())) return -1;
-  file->position = base + offset;
+  if (offset > size - std::min<uint64_t>(base, size)) return -1;
+  cursor->position = base + offset;
   return 0;
 }
 
-int close_memory(voidpf, voidpf) { return 0; }
+int close_file(voidpf, voidpf) { return 0; }
 
-int error_memory(voidpf, voidpf) { return 0; }
+int error_file(voidpf, voidpf) { return 0; }
 
 }  // namespace
 
@@ -80,20 +91,27 @@ struct Archive::Entry {
   uint32_t crc = 0;
   uint64_t compressed = 0;
   uint64_t inflated = 0;
+
+  // What the member may inflate to.
+  uint64_t bound() const {
+    constexpr uint64_t kRatio = 1100;
+    constexpr uint64_t kSlack = uint64_t{1} << 20;
+    return std::min(limits::kMaxInflatedBytes, compressed > (UINT64_MAX - kSlack) / kRatio ? UINT64_MAX : compressed * kRatio + kSlack);
+  }
 };
 
-// minizip's reader of the directory, over the archive's bytes.
+// minizip's reader of the directory, over the archive's file.
 class Archive::Directory {
  public:
-  explicit Directory(std::span<const uint8_t> bytes) : file_{bytes} {
+  explicit Directory(const io::File& file) : file_{&file, 0, nullptr} {
     zlib_filefunc64_def functions{};
-    functions.zopen64_file = open_memory;
-    functions.zread_file = read_memory;
-    functions.zwrite_file = write_memory;
-    functions.ztell64_file = tell_memory;
-    functions.zseek64_file = seek_memory;
-    functions.zclose_file = close_memory;
-    functions.zerror_file = error_memory;
+    functions.zopen64_file = open_file;
+    functions.zread_file = read_file;
+    functions.zwrite_file = write_file;
+    functions.ztell64_file = tell_file;
+    functions.zseek64_file = seek_file;
+    functions.zclose_file = close_file;
+    functions.zerror_file = error_file;
     functions.opaque = &file_;
     unz_ = unzOpen2_64("", &functions);
   }
@@ -105,31 +123,32 @@ class Archive::Directory {
 
   unzFile handle() const { return unz_; }
 
+  // Fails as the file did when minizip's last read failed; else damaged.
+  [[noreturn]] void fail(const std::string& book, const std::string& detail) const {
+    if (file_.failure) std::rethrow_exception(file_.failure);
+    damaged(book, detail);
+  }
+
  private:
-  MemoryFile file_;
+  FileCursor file_;
   unzFile unz_ = nullptr;
 };
-
-uint64_t ResumePoint::offset() const { return state_ ? state_->out : 0; }
 
 bool looks_like_zip(std::span<const uint8_t> bytes) {
   if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') return false;
   return (bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6);
 }
 
-Archive::Archive(FileBytes bytes, std::string display_name, Limits limits)
-    : bytes_(std::move(bytes)), display_name_(std::move(display_name)), limits_(limits) {
+Archive::Archive(io::File file) : file_(std::move(file)) {
   // A workbook's archive begins with its signature; bytes that merely end
   // like an archive are something else.
-  if (!looks_like_zip(bytes_.bytes())) throw EngineError(damaged(display_name_, "это не архив zip"));
-  directory_ = std::make_unique<Directory>(bytes_.bytes());
+  if (!looks_like_zip(file_.head(4))) damaged(display_name(), "это не архив zip");
+  directory_ = std::make_unique<Directory>(file_);
   const unzFile unz = directory_->handle();
   unz_global_info64 global{};
-  if (!unz || unzGetGlobalInfo64(unz, &global) != UNZ_OK)
-    throw EngineError(damaged(display_name_, "не читается оглавление архива zip"));
-  if (global.number_entry > limits_.max_members)
-    throw EngineError("Файл «" + display_name_ + "» не читается: в архиве больше " +
-                      std::to_string(limits_.max_members) + " частей");
+  if (!unz || unzGetGlobalInfo64(unz, &global) != UNZ_OK) directory_->fail(display_name(), "не читается оглавление архива zip");
+  if (global.number_entry > limits::kMaxZipMembers)
+    limits::exceeded(display_name(), "в архиве больше " + std::to_string(limits::kMaxZipMembers) + " частей");
 
   names_.reserve(size_t(global.number_entry));
   entries_.reserve(size_t(global.number_entry));
@@ -140,7 +159,7 @@ Archive::Archive(FileBytes bytes, std::string display_name, Limits limits)
     if (at != UNZ_OK || unzGetCurrentFileInfo64(unz, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) !=
                             UNZ_OK ||
         unzGetFilePos64(unz, &entry.place) != UNZ_OK)
-      throw EngineError(damaged(display_name_, "не читается оглавление архива zip"));
+      directory_->fail(display_name(), "не читается оглавление архива zip");
     entry.method = int(info.compression_method);
     entry.encrypted = info.flag & kFlagEncrypted;
     entry.crc = uint32_t(info.crc);
@@ -161,56 +180,38 @@ int64_t Archive::find(std::string_view name) const {
   return -1;
 }
 
-uint64_t Archive::bound(const Entry& entry) const {
-  const uint64_t slack = uint64_t(1) << 20;
-  const uint64_t ratio = std::max<uint64_t>(limits_.max_ratio, 1);
-  const uint64_t by_ratio = entry.compressed > (UINT64_MAX - slack) / ratio ? UINT64_MAX : entry.compressed * ratio + slack;
-  return std::min(limits_.max_inflated_bytes, by_ratio);
-}
-
 bool Archive::contains(std::string_view name) const { return find(name) >= 0; }
 
-uint64_t Archive::compressed_size(std::string_view name) const {
-  const int64_t index = find(name);
-  return index < 0 ? 0 : entries_[size_t(index)].compressed;
-}
-
-uint64_t Archive::inflated_size(std::string_view name) const {
-  const int64_t index = find(name);
-  if (index < 0) return 0;
-  const Entry& entry = entries_[size_t(index)];
-  return std::min(entry.inflated, bound(entry));
-}
-
-std::unique_ptr<MemberStream> Archive::open(std::string_view name, const ResumePoint& from) const {
+std::unique_ptr<MemberStream> Archive::open(std::string_view name) const {
   const std::string member(name);
   const int64_t index = find(name);
-  if (index < 0) throw EngineError(damaged(display_name_, "в архиве нет части «" + member + "»"));
+  if (index < 0) damaged(display_name(), "в архиве нет части «" + member + "»");
   const Entry& entry = entries_[size_t(index)];
-  if (entry.encrypted) throw EngineError("Книга «" + display_name_ + "» защищена паролем");
+  if (entry.encrypted) throw EngineError(ErrorKind::PasswordProtected, "Книга «" + display_name() + "» защищена паролем");
   if (entry.method != kMethodStored && entry.method != kMethodDeflated)
-    throw EngineError("Файл «" + display_name_ + "» не читается: часть «" + member +
-                      "» сжата неизвестным способом (" + std::to_string(entry.method) + ")");
-  const uint64_t limit = bound(entry);
-  if (entry.inflated > limit)
-    throw EngineError(damaged(display_name_, "часть «" + member + "» распаковывается в недопустимо большой объём"));
+    throw EngineError(ErrorKind::NotWorkbook, "Файл «" + display_name() + "» не читается: часть «" + member +
+                                                  "» сжата неизвестным способом (" + std::to_string(entry.method) + ")");
+  const uint64_t bound = entry.bound();
+  if (entry.inflated > bound)
+    limits::exceeded(display_name(), "часть «" + member + "» распаковывается в " + std::to_string(entry.inflated) +
+                                         " байт, больше предела в " + std::to_string(bound) + " байт");
 
   // minizip checks the member's local header against the directory and
-  // tells where its raw bytes begin; they are then read from memory.
+  // tells where its raw bytes begin; they are then read from the file.
   const unzFile unz = directory_->handle();
   int method = 0, level = 0;
   if (unzGoToFilePos64(unz, &entry.place) != UNZ_OK || unzOpenCurrentFile2(unz, &method, &level, 1) != UNZ_OK)
-    throw EngineError(damaged(display_name_, "не читается часть «" + member + "»"));
+    directory_->fail(display_name(), "не читается часть «" + member + "»");
   const uint64_t begin = unzGetCurrentFileZStreamPos64(unz);
   unzCloseCurrentFile(unz);
-  const uint64_t size = bytes_.bytes().size();
+  const uint64_t size = file_.size();
   if (begin > size || entry.compressed > size - begin)
-    throw EngineError(damaged(display_name_, "часть «" + member + "» выходит за конец архива"));
+    damaged(display_name(), "часть «" + member + "» выходит за конец архива");
 
-  const std::string what = "«" + display_name_ + "» (часть «" + member + "»)";
-  auto inflater = std::make_unique<MemberInflater>(bytes_.bytes().subspan(size_t(begin), size_t(entry.compressed)),
-                                                   entry.method == kMethodStored, from.state_, entry.crc, what);
-  return std::unique_ptr<MemberStream>(new MemberStream(std::move(inflater), limit, from.offset(), what));
+  std::string what = "«" + display_name() + "» (часть «" + member + "»)";
+  auto inflater = std::make_unique<MemberInflater>(file_, begin, entry.compressed, entry.method == kMethodStored,
+                                                   entry.crc, what);
+  return std::unique_ptr<MemberStream>(new MemberStream(std::move(inflater), bound, std::move(what)));
 }
 
 std::string Archive::read_small(std::string_view name, size_t max_bytes) const {
@@ -219,26 +220,26 @@ std::string Archive::read_small(std::string_view name, size_t max_bytes) const {
   char buffer[16384];
   while (size_t n = stream->read(buffer, sizeof buffer)) {
     if (out.size() + n > max_bytes)
-      throw EngineError(damaged(display_name_, "часть «" + std::string(name) + "» слишком велика"));
+      limits::exceeded(display_name(), "часть «" + std::string(name) + "» больше " + std::to_string(max_bytes) + " байт");
     out.append(buffer, n);
   }
   return out;
 }
 
-MemberStream::MemberStream(std::unique_ptr<MemberInflater> inflater, uint64_t bound, uint64_t position,
-                           std::string what)
-    : inflater_(std::move(inflater)), bound_(bound), position_(position), what_(std::move(what)) {}
+MemberStream::MemberStream(std::unique_ptr<MemberInflater> inflater, uint64_t bound, std::string what)
+    : inflater_(std::move(inflater)), bound_(bound), what_(std::move(what)) {}
 
 MemberStream::~MemberStream() = default;
 
 size_t MemberStream::read(char* buffer, size_t size) {
   const size_t n = inflater_->read(buffer, size);
   position_ += n;
-  if (position_ > bound_)
-    throw EngineError("Файл " + what_ + " повреждён: часть распаковывается в недопустимо большой объём");
+  if (position_ > bound_) {
+    throw EngineError(ErrorKind::LimitExceeded,
+                      "Файл " + what_ + " не читается: часть распаковывается больше чем в " + std::to_string(bound_) +
+                          " байт (предел " + std::to_string(limits::kMaxInflatedBytes) + ")");
+  }
   return n;
 }
-
-ResumePoint MemberStream::resume_point(uint64_t offset) const { return ResumePoint(inflater_->point_before(offset)); }
 
 }  // namespace vers::engine::zip

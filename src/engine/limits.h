@@ -1,0 +1,42 @@
+// The bounds within which the engine reads a workbook, each named once. No
+// real form comes near any of them; a hostile file that reaches one fails
+// with a message that names the limit, instead of costing gigabytes or
+// minutes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vers::engine::limits {
+
+// Cells of one area read into memory (one Value each), and of one table.
+inline constexpr uint64_t kMaxAreaCells = 4'000'000;
+
+// Sheets, workbook-wide defined names and shared strings one workbook may
+// list: each is kept in memory while the workbook is open.
+inline constexpr size_t kMaxSheets = 10'000;
+inline constexpr size_t kMaxDefinedNames = 100'000;
+inline constexpr size_t kMaxSharedStrings = 2'000'000;
+
+// Inflated bytes of one member of a zip archive read by one query (the
+// large test form's content.xml is 37 MB).
+inline constexpr uint64_t kMaxInflatedBytes = uint64_t{256} << 20;
+
+// Members of one zip archive.
+inline constexpr uint64_t kMaxZipMembers = 10'000;
+
+// The longest text of one cell, and all the text of the shared strings of
+// one workbook together.
+inline constexpr size_t kMaxCellText = size_t{32} << 20;
+inline constexpr size_t kMaxSharedStringBytes = size_t{256} << 20;
+
+// Throws EngineError (LimitExceeded) naming the file and what went past
+// which bound.
+[[noreturn]] void exceeded(const std::string& file, const std::string& what);
+
+// Throws as exceeded when count is past the limit; noun names what is counted
+// in the plural genitive («листов», «имён», «строк»).
+void check_count(const std::string& file, size_t count, size_t limit, const char* noun);
+
+}  // namespace vers::engine::limits
