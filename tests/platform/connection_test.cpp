@@ -107,6 +107,7 @@ TEST(Connection, TablesAreReadOncePerConnection) {
     // The workbook is named, among many documents checked in one run.
     EXPECT_EQ(std::string(e.what()),
               "Книга «" + kForm + "»: В книге нет таблицы «Нет_такой»: нет ни такого имени, ни такого листа");
+    EXPECT_EQ(e.kind(), engine::ErrorKind::MissingTable);
   }
   EXPECT_THROW(connection.table("Константа"), engine::EngineError);
   EXPECT_EQ(connection.workbook_path(), kForm);
