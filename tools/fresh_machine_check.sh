@@ -10,32 +10,14 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/vers-fresh}
 root="$work/root"
+. "$top/tools/fresh_root.sh"
 
-cleanup() {
-  for m in dev/pts dev proc sys; do
-    mountpoint -q "$root/$m" && umount -l "$root/$m"
-  done
-  return 0
-}
-trap cleanup EXIT
-
-rm -rf "$work"
-mkdir -p "$root"
-if [ -n "${VERS_MINBASE_TAR:-}" ]; then
-  tar -C "$root" -xf "$VERS_MINBASE_TAR"
-else
-  command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap >/dev/null
-  debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian >/dev/null
-fi
+trap 'fresh_root_unmount "$root"' EXIT
+fresh_root_make "$root"
 
 # The clone CI takes: main as committed, nothing of the work tree.
 git clone -q --branch main "$top" "$root/work/main"
 cp -a "$top/../shared" "$root/work/shared"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-for m in proc sys dev dev/pts; do
-  mkdir -p "$root/$m"
-  mount --bind "/$m" "$root/$m"
-done
 
 run() {
   echo "== $1"

@@ -13,14 +13,9 @@
 #   OUTPUT_DIR  where screen.png and window.png go (default: BUILD_DIR/screenshots)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build-window}" && pwd)
-out=${2:-$build/screenshots}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-program="$build/bin/vers"
-[ -x "$program" ] || { echo "no program at $program: build the target vers first" >&2; exit 1; }
-command -v xvfb-run >/dev/null || { echo "xvfb-run is missing" >&2; exit 1; }
-command -v import >/dev/null || { echo "ImageMagick's import is missing" >&2; exit 1; }
+. "$root/tools/screenshot_places.sh"
+screenshot_places "$root/build-window" "$@"
+need_tools xvfb-run import
 
 # The part that runs inside the virtual X server.
 inner=$(mktemp)
@@ -29,6 +24,7 @@ cat >"$inner" <<'INNER'
 set -eu
 program=$1
 out=$2
+helpers=$3
 if command -v openbox >/dev/null; then
   openbox >/dev/null 2>&1 &
   wm=$!
@@ -36,13 +32,8 @@ if command -v openbox >/dev/null; then
 fi
 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
 app=$!
-# Wait until the window is mapped (at most 20 s).
-id=
-for _ in $(seq 40); do
-  id=$(xwininfo -root -tree 2>/dev/null | awk '/ВЕРС 7-МТ/ {print $1; exit}')
-  [ -n "$id" ] && break
-  sleep 0.5
-done
+. "$helpers"
+id=$(window_of_vers)
 sleep 1
 import -window root "$out/screen.png"
 if [ -n "$id" ]; then
@@ -68,5 +59,5 @@ wait "$app" || true
 [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
 INNER
 
-xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$inner" "$program" "$out"
+xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$inner" "$program" "$out" "$root/tools/screenshot_places.sh"
 echo "screenshots in $out"

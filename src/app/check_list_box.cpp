@@ -1,13 +1,20 @@
 #include "app/check_list_box.h"
 
 #include <QAbstractListModel>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
+
+#include "app/handed_over_files.h"
 
 namespace vers::app {
 
@@ -41,7 +48,13 @@ class CheckListBox::ItemModel : public QAbstractListModel, public doclist::Check
       case Qt::SizeHintRole:
         // Every line is as wide as the extent, so the highlight spans the
         // scrollable width and the text is cut where the extent ends.
-        return QSize(list_.horizontal_extent(), box_.item_height());
+        return QSize(box_.line_width(), box_.item_height());
+      case Qt::DecorationRole:
+        return decoration(index.row());
+      case Qt::ToolTipRole:
+        if (const auto found = box_.marks_.find(index.row()); found != box_.marks_.end())
+          return found->second.tooltip;
+        return {};
       default:
         return {};
     }
@@ -58,16 +71,43 @@ class CheckListBox::ItemModel : public QAbstractListModel, public doclist::Check
       emit dataChanged(index(0), index(list_.count() - 1), {Qt::SizeHintRole});
   }
 
+  void show_marks() {
+    if (list_.count() > 0)
+      emit dataChanged(index(0), index(list_.count() - 1),
+                       {Qt::DecorationRole, Qt::ToolTipRole, Qt::SizeHintRole});
+  }
+
  private:
   bool valid(const QModelIndex& index) const {
     return index.isValid() && index.row() >= 0 && index.row() < list_.count();
   }
 
-  void before_append(int row) override { beginInsertRows({}, row, row); }
+  // While any item has a mark, the others show a blank of the same size.
+  QVariant decoration(int row) const {
+    if (box_.marks_.empty()) return {};
+    const int size = box_.iconSize().width();
+    if (const auto found = box_.marks_.find(row); found != box_.marks_.end())
+      return mark_picture(found->second.mark, size);
+    QPixmap blank(size, size);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+  }
+
+  // The marks go before the items change, while their rows are still valid.
+  void before_append(int row) override {
+    box_.clear_marks();
+    beginInsertRows({}, row, row);
+  }
   void after_append(int) override { endInsertRows(); }
-  void before_remove(int row) override { beginRemoveRows({}, row, row); }
+  void before_remove(int row) override {
+    box_.clear_marks();
+    beginRemoveRows({}, row, row);
+  }
   void after_remove(int) override { endRemoveRows(); }
-  void before_clear() override { beginResetModel(); }
+  void before_clear() override {
+    box_.clear_marks();
+    beginResetModel();
+  }
   void after_clear() override { endResetModel(); }
   void tick_changed(int row) override {
     emit dataChanged(index(row), index(row), {Qt::CheckStateRole});
@@ -109,6 +149,10 @@ CheckListBox::CheckListBox(QWidget* parent, int capacity)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   show_selection_mode();
+  // A mark fits the line with a pixel to spare above and below.
+  setIconSize(QSize(kItemHeight - 2, kItemHeight - 2));
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
 
   // What the user does in the list goes into the list.
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -143,11 +187,87 @@ void CheckListBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit dblClick();
 }
 
+void CheckListBox::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+    event->accept();
+    emit deleteKey();
+    return;
+  }
+  QListView::keyPressEvent(event);
+}
+
+// Only local files and folders are taken; any other data is refused
+// already while it is dragged over the list.
+void CheckListBox::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void CheckListBox::dragMoveEvent(QDragMoveEvent* event) {
+  if (dropped_paths(*event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void CheckListBox::dropEvent(QDropEvent* event) {
+  const QStringList paths = dropped_paths(*event->mimeData());
+  if (paths.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  emit filesDropped(paths);
+}
+
+void CheckListBox::set_mark(int row, const ShownOutcome& outcome) {
+  if (row < 0 || row >= list_.count()) return;
+  const bool first = marks_.empty();
+  marks_[row] = outcome;
+  if (first) {
+    // Every line makes room for a mark now.
+    model_->show_marks();
+    doItemsLayout();
+  } else {
+    const QModelIndex index = model_->index(row);
+    emit model_->dataChanged(index, index, {Qt::DecorationRole, Qt::ToolTipRole});
+  }
+}
+
+void CheckListBox::clear_marks() {
+  if (marks_.empty()) return;
+  marks_.clear();
+  model_->show_marks();
+  doItemsLayout();
+}
+
+std::optional<OutcomeMark> CheckListBox::mark(int row) const {
+  const auto found = marks_.find(row);
+  if (found == marks_.end()) return std::nullopt;
+  return found->second.mark;
+}
+
+QString CheckListBox::mark_tooltip(int row) const {
+  const auto found = marks_.find(row);
+  return found == marks_.end() ? QString() : found->second.tooltip;
+}
+
+int CheckListBox::mark_room() const {
+  // The picture and the style's margins on either side of it.
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  return iconSize().width() + 2 * margin;
+}
+
+int CheckListBox::line_width() const {
+  return list_.horizontal_extent() + (marks_.empty() ? 0 : mark_room());
+}
+
 void CheckListBox::updateGeometries() {
   QListView::updateGeometries();
   // The lines scroll sideways by the extent, also when the list is empty.
   const int visible = viewport()->width();
-  horizontalScrollBar()->setRange(0, std::max(0, list_.horizontal_extent() - visible));
+  horizontalScrollBar()->setRange(0, std::max(0, line_width() - visible));
   horizontalScrollBar()->setPageStep(visible);
 }
 

@@ -3,13 +3,20 @@
 // is a view of it: it shows the items, ticks, selection and caret of the
 // list, and writes the user's clicks, space bar, selection and caret moves
 // back into it. The horizontal scroll range follows the list's extent,
-// which the commands set, and not the control's own measuring.
+// which the commands set, and not the control's own measuring. After a run
+// an item may carry a mark of its outcome with a tooltip; the marks are the
+// control's alone and go when the items change. Files and folders dropped
+// on the control, and the Delete key, are passed on to the window.
 #pragma once
 
 #include <QListView>
+#include <QStringList>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/outcome_mark.h"
 #include "doclist/check_list.h"
 #include "doclist/text_width.h"
 
@@ -33,13 +40,28 @@ class CheckListBox : public QListView, public doclist::TextWidth {
   int text_width(const std::string& text) const override;
   int item_height() const;
 
+  // Shows the outcome of the last run for an item. While any item has a
+  // mark, every line leaves room for one, so that the texts stay aligned.
+  void set_mark(int row, const ShownOutcome& outcome);
+  void clear_marks();
+  std::optional<OutcomeMark> mark(int row) const;
+  QString mark_tooltip(int row) const;
+
  signals:
   // A double-click with the left button anywhere in the list, on an item
   // or below the last one.
   void dblClick();
+  // Local files or folders dropped on the list, as the drop names them.
+  void filesDropped(const QStringList& paths);
+  // The Delete key pressed in the list.
+  void deleteKey();
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void updateGeometries() override;
   void changeEvent(QEvent* event) override;
 
@@ -51,8 +73,13 @@ class CheckListBox : public QListView, public doclist::TextWidth {
   void show_current();
   void show_extent();
   void show_selection_mode();
+  // The width of every line: the extent, and the room of a mark while any
+  // item has one.
+  int line_width() const;
+  int mark_room() const;
 
   doclist::CheckList list_;
+  std::map<int, ShownOutcome> marks_;
   std::unique_ptr<ItemModel> model_;
 };
 

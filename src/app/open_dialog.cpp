@@ -23,7 +23,10 @@ void choose_any_names(QFileDialog& dialog) {
 }  // namespace
 
 QStringList OpenDialog::name_filters() {
-  return {QStringLiteral("Файл MS Excel (*.xls)"), QStringLiteral("Шаблон MS Excel (*.xlt)"),
+  // The first shows every kind the checker reads, so that a folder of
+  // OpenDocument or Office Open XML forms does not look empty at first.
+  return {QStringLiteral("Книги всех видов (*.xls *.xlt *.ods *.xlsx *.xlsm)"),
+          QStringLiteral("Файл MS Excel (*.xls)"), QStringLiteral("Шаблон MS Excel (*.xlt)"),
           QStringLiteral("Книга OpenDocument (*.ods)"),
           QStringLiteral("Книга Office Open XML (*.xlsx *.xlsm)")};
 }

@@ -9,6 +9,8 @@
 #include <exception>
 
 #include "app/button_picture.h"
+#include "app/handed_over_files.h"
+#include "app/outcome_mark.h"
 #include "app/window_font.h"
 #include "platform/error_text.h"
 
@@ -19,7 +21,6 @@ namespace {
 constexpr int kClientWidth = 662;
 constexpr int kClientHeight = 187;
 constexpr int kPictureSize = 24;
-constexpr const char* kReportFileName = "Errors.txt";
 
 // The document list as the run reads it: the ticks and texts of the items.
 class ListForRun : public verify::DocumentList {
@@ -33,6 +34,19 @@ class ListForRun : public verify::DocumentList {
   const doclist::CheckList& list_;
 };
 
+// Marks each item verified with its outcome as the run reports it.
+class MarkOutcomes : public verify::RunObserver {
+ public:
+  explicit MarkOutcomes(CheckListBox& box) : box_(box) {}
+  void document_started(size_t, size_t, const std::string&) override {}
+  void document_reported(const verify::DocumentOutcome& outcome) override {
+    box_.set_mark(static_cast<int>(outcome.index), shown_outcome(outcome));
+  }
+
+ private:
+  CheckListBox& box_;
+};
+
 }  // namespace
 
 TfrmMain::TfrmMain(const Outside& outside)
@@ -43,9 +57,9 @@ TfrmMain::TfrmMain(const Outside& outside)
       own_boxes_(this),
       boxes_(outside.boxes ? *outside.boxes : own_boxes_),
       shell_(outside.shell),
-      program_dir_(outside.program_dir),
-      run_(boxes_, shell_, outside.clock ? *outside.clock : own_clock_, platform::RegionalTime(),
-           program_file(kReportFileName)),
+      places_(outside.places),
+      run_(boxes_, outside.report_shell ? *outside.report_shell : shell_,
+           outside.clock ? *outside.clock : own_clock_, platform::RegionalTime(), places_.report),
       OpenDialog1(outside.dialog ? *outside.dialog : own_dialog_),
       FormConnection(run_.connection()),
       qwData(run_.query()) {
@@ -98,6 +112,11 @@ TfrmMain::TfrmMain(const Outside& outside)
   wire(btnHelp, &TfrmMain::btnHelpClick);
   connect(CheckListBox1, &CheckListBox::dblClick, this,
           [this] { run_handler([this] { CheckListBox1DblClick(); }); });
+  connect(CheckListBox1, &CheckListBox::deleteKey, this,
+          [this] { run_handler([this] { btnCleanListClick(); }); });
+  connect(CheckListBox1, &CheckListBox::filesDropped, this, [this](const QStringList& paths) {
+    run_handler([this, &paths] { CheckListBox1DragDrop(paths); });
+  });
 
   run_handler([this] { FormCreate(); });
   place_on_desktop();
@@ -200,15 +219,7 @@ void TfrmMain::btnFillFormClick() {
   shell_.open(chosen->front(), platform::ShowMode::Normal);
 }
 
-std::string TfrmMain::program_file(const char* name) const {
-  std::string path = program_dir_;
-  if (path.empty() || path.back() != '/') path += '/';
-  return path + name;
-}
-
-void TfrmMain::btnHelpClick() {
-  shell_.open(program_file(kManualFileName), platform::ShowMode::Restore);
-}
+void TfrmMain::btnHelpClick() { shell_.open(places_.manual, platform::ShowMode::Restore); }
 
 // --- the document list and the run -----------------------------------------
 
@@ -219,8 +230,19 @@ void TfrmMain::btnInvertCheckClick() { list_commands_->btnInvertCheckClick(); }
 void TfrmMain::btnCleanListClick() { list_commands_->btnCleanListClick(); }
 void TfrmMain::CheckListBox1DblClick() { list_commands_->CheckListBox1DblClick(); }
 
+void TfrmMain::CheckListBox1DragDrop(const QStringList& paths) {
+  list_commands_->append_handed_over(workbooks_among(paths));
+}
+
+// Taken as a drop on the list is.
+void TfrmMain::open_at_start(const QStringList& paths) {
+  run_handler([this, &paths] { CheckListBox1DragDrop(paths); });
+}
+
 void TfrmMain::btnVerificationDataClick() {
-  run_.VerifyDocuments(ListForRun(CheckListBox1->list()));
+  CheckListBox1->clear_marks();
+  MarkOutcomes marks(*CheckListBox1);
+  run_.VerifyDocuments(ListForRun(CheckListBox1->list()), &marks);
 }
 
 }  // namespace vers::app

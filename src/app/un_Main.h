@@ -1,10 +1,13 @@
 // The main window, frmMain: the one window of the program. It holds the
 // nine buttons, the document list control and the three components (the
 // file-open dialog, the connection and the query, the last two inside the
-// verification run), and wires each control's event to its handler.
+// verification run), and wires each control's event to its handler: the
+// buttons' clicks, and in the list a double-click, the Delete key (the
+// remove command) and files dropped on it.
 #pragma once
 
 #include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "platform/connection.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "platform/program_dir.h"
 #include "platform/query.h"
 #include "platform/shell.h"
 #include "verify/form_run.h"
@@ -26,8 +30,6 @@ namespace vers::app {
 
 // The window's caption.
 inline constexpr const char* kMainWindowCaption = "Программный модуль \"ВЕРС 7-МТ\"";
-// The manual's file name, in the Program directory.
-inline constexpr const char* kManualFileName = "Руководство пользователя.doc";
 
 // What the close handler leaves for the window: stay open, or close.
 enum class CloseAction { caNone, caFree };
@@ -42,20 +44,22 @@ class TfrmMain : public QWidget {
   platform::SystemClock own_clock_;
   platform::MessageBoxes& boxes_;
   platform::Shell& shell_;
-  std::string program_dir_;
+  platform::ProgramPlaces places_;
   verify::FormRun run_;
 
  public:
-  // What the window reaches outside itself: the shell that opens files and
-  // the Program directory (where the report and the manual live), and the
-  // boxes, the file dialog and the clock where they are not the window's
-  // own (Qt's, and the system's). Tests put recording ones in their place.
+  // What the window reaches outside itself: the shell that opens files,
+  // the places of the report and the manual, and the boxes, the file
+  // dialog, the clock and the shell that shows the report where they are
+  // not the window's own (Qt's, the system's, and `shell`). Tests put
+  // recording ones in their place.
   struct Outside {
     platform::Shell& shell;
-    std::string program_dir;
+    platform::ProgramPlaces places;
     platform::MessageBoxes* boxes = nullptr;
     platform::FileDialog* dialog = nullptr;
     platform::Clock* clock = nullptr;
+    platform::Shell* report_shell = nullptr;
   };
 
   explicit TfrmMain(const Outside& outside);
@@ -93,10 +97,16 @@ class TfrmMain : public QWidget {
   void btnInvertCheckClick();
   void btnCleanListClick();
   void CheckListBox1DblClick();
+  // Files or folders dropped on the list: the workbooks among them are
+  // appended, ticked, without a question.
+  void CheckListBox1DragDrop(const QStringList& paths);
+  // Clears the marks of the last run, verifies the ticked documents and
+  // marks each item verified with its outcome.
   void btnVerificationDataClick();
 
-  // A file in the Program directory: the manual, the report.
-  std::string program_file(const char* name) const;
+  // Files named when the program starts ("Open with"): listed as if they
+  // were dropped on the list.
+  void open_at_start(const QStringList& paths);
 
   // Runs a handler; a failure that escapes it is shown in the default error
   // box (the text with the full-stop rule, the application title, OK and

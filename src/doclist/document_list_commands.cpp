@@ -38,8 +38,22 @@ void DocumentListCommands::btnChoiceFileClick() {
   }
   const auto chosen = dialog_.execute();
   if (!chosen || chosen->empty()) return;
+  append(*chosen, false);
+}
+
+void DocumentListCommands::append_handed_over(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  append(paths, true);
+}
+
+// The flag is set before the paths go in: a full list stops the appending
+// with the flag set and the extent as it was.
+void DocumentListCommands::append(const std::vector<std::string>& paths, bool ticked) {
   files_chosen_ = true;
-  for (const std::string& path : *chosen) list_.append(path);
+  for (const std::string& path : paths) {
+    list_.append(path);
+    if (ticked) list_.set_ticked(list_.count() - 1, true);
+  }
   update_extent();
 }
 

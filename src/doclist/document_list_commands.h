@@ -3,6 +3,9 @@
 // the boxes, the file-open dialog and the shell that they use.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "doclist/check_list.h"
 #include "doclist/text_width.h"
 #include "platform/file_dialog.h"
@@ -25,6 +28,12 @@ class DocumentListCommands {
   // std::runtime_error "Unable to insert a line" when the list is full;
   // the items appended before stay and the extent is left as it was.
   void btnChoiceFileClick();
+  // Appends documents handed over outside the dialog (dropped on the list,
+  // or named when the program starts) as a confirmed choice appends its
+  // paths, but ticked, for they are handed over to be checked, and with no
+  // add-or-replace question; the scroll extent is computed again. An empty
+  // list of paths changes nothing. A full list throws as choosing does.
+  void append_handed_over(const std::vector<std::string>& paths);
   void btnCheckAllClick();
   void btnUncheckAllClick();
   void btnInvertCheckClick();
@@ -40,6 +49,7 @@ class DocumentListCommands {
   bool FilesChosen() const { return files_chosen_; }
 
  private:
+  void append(const std::vector<std::string>& paths, bool ticked);
   void set_all_ticks(bool ticked);
   void update_extent();
 

@@ -7,6 +7,7 @@
 #include "engine/table.h"
 #include "engine/workbook.h"
 #include "platform/connection_string.h"
+#include "platform/data_source_error.h"
 
 namespace vers::platform {
 
@@ -37,10 +38,12 @@ void Connection::connect() {
   std::optional<std::string> path = parsed.value("DBQ");
   if (!path || path->empty()) throw engine::EngineError(engine::ErrorKind::Connection, "В строке подключения не указан файл книги (DBQ)");
   workbook_ = engine::open_workbook(*path);
+  workbook_path_ = *path;
 }
 
 void Connection::disconnect() {
   workbook_.reset();
+  workbook_path_.clear();
   tables_->tables.clear();
 }
 
@@ -49,7 +52,9 @@ std::shared_ptr<const engine::Table> Connection::table(std::string_view name) {
   std::string key = engine::fold_case(name);
   auto found = tables_->tables.find(key);
   if (found != tables_->tables.end()) return found->second;
-  auto table = std::make_shared<const engine::Table>(engine::load_table(*workbook_, name));
+  auto table = naming_workbook(workbook_path_, [&] {
+    return std::make_shared<const engine::Table>(engine::load_table(*workbook_, name));
+  });
   return tables_->tables.emplace(std::move(key), std::move(table)).first->second;
 }
 

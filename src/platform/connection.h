@@ -40,15 +40,21 @@ class Connection {
   void disconnect();
   bool connected() const { return workbook_ != nullptr; }
 
+  // The path of the open workbook, as DBQ names it; empty when not
+  // connected.
+  const std::string& workbook_path() const { return workbook_path_; }
+
   // The table a statement names: a defined name of the workbook, or a whole
   // sheet written [Sheet$]. Read once per connection and kept; a query's
   // result shares it, so it outlives a disconnect. Throws
-  // engine::EngineError when not connected or the table cannot be read.
+  // engine::EngineError when not connected, and a DataSourceError naming
+  // the workbook when the table cannot be read.
   std::shared_ptr<const engine::Table> table(std::string_view name);
 
  private:
   struct TableCache;
   std::string connection_string_;
+  std::string workbook_path_;
   std::unique_ptr<engine::Workbook> workbook_;
   std::unique_ptr<TableCache> tables_;
 };

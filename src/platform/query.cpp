@@ -7,11 +7,13 @@
 #include "engine/statement/parser.h"
 #include "engine/statement/row_cursor.h"
 #include "platform/connection.h"
+#include "platform/data_source_error.h"
 
 namespace vers::platform {
 
 struct Query::Result {
   engine::RowCursor cursor;
+  std::string workbook;  // the path of the workbook read, named in failures
   // Column names asked for and their positions, spelled as asked: a report
   // reads the same few columns on every row, and a name found once need not
   // be looked for again ignoring case.
@@ -35,11 +37,14 @@ void Query::set_sql(std::string text) {
 void Query::open() {
   if (active()) return;
   if (!connection_.connected()) throw engine::EngineError(engine::ErrorKind::Connection, "Нет подключения к книге: запрос не выполнить");
-  engine::SelectStatement statement = engine::parse_statement(sql_);
-  engine::StatementResult rows(statement, connection_.table(statement.table));
-  auto result = std::make_unique<Result>(Result{engine::RowCursor(std::move(rows)), {}});
-  if (filtered_) result->cursor.set_filter(engine::parse_condition(filter_));
-  result_ = std::move(result);
+  result_ = naming_workbook(connection_.workbook_path(), [&] {
+    engine::SelectStatement statement = engine::parse_statement(sql_);
+    engine::StatementResult rows(statement, connection_.table(statement.table));
+    auto result =
+        std::make_unique<Result>(Result{engine::RowCursor(std::move(rows)), connection_.workbook_path(), {}});
+    if (filtered_) result->cursor.set_filter(engine::parse_condition(filter_));
+    return result;
+  });
 }
 
 void Query::close() { result_.reset(); }
@@ -66,7 +71,8 @@ size_t Query::column_index(std::string_view column) const {
     if (name == column) return index;
   std::optional<size_t> index = engine::find_column(column_names(), column);
   if (!index) {
-    throw engine::EngineError(engine::ErrorKind::MissingColumn, "В результате запроса к таблице «" + result_->cursor.result().name() + "» нет столбца «" +
+    throw DataSourceError(engine::ErrorKind::MissingColumn, result_->workbook,
+                          "В результате запроса к таблице «" + result_->cursor.result().name() + "» нет столбца «" +
                               std::string(column) + "»");
   }
   constexpr size_t kNamesKept = 16;  // more than any report reads
@@ -79,7 +85,8 @@ std::string Query::field_text(std::string_view column) const { return field_text
 std::string Query::field_text(size_t index) const {
   if (!result_) throw_closed();
   if (index >= column_names().size()) {
-    throw engine::EngineError(engine::ErrorKind::MissingColumn, "В результате запроса нет столбца с номером " + std::to_string(index) + ": столбцов " +
+    throw DataSourceError(engine::ErrorKind::MissingColumn, result_->workbook,
+                          "В результате запроса нет столбца с номером " + std::to_string(index) + ": столбцов " +
                               std::to_string(column_names().size()));
   }
   if (result_->cursor.eof()) return std::string();
@@ -96,11 +103,16 @@ engine::Value Query::field_value(std::string_view column) const {
 
 std::string Query::field_as_string(std::string_view column) const {
   size_t index = column_index(column);
-  if (result_->cursor.eof())
-    throw engine::EngineError(engine::ErrorKind::Query, "Нет текущей записи: значение столбца «" + std::string(column) + "» не прочитать");
+  if (result_->cursor.eof()) {
+    throw DataSourceError(engine::ErrorKind::Query, result_->workbook,
+                          "Нет текущей записи: значение столбца «" + std::string(column) + "» не прочитать");
+  }
   engine::Value scratch;
   const engine::Value& value = result_->cursor.value(index, scratch);
-  if (value.is_null()) throw engine::EngineError(engine::ErrorKind::Query, "Столбец «" + std::string(column) + "» текущей записи не содержит значения");
+  if (value.is_null()) {
+    throw DataSourceError(engine::ErrorKind::Query, result_->workbook,
+                          "Столбец «" + std::string(column) + "» текущей записи не содержит значения");
+  }
   return engine::to_text(value);
 }
 
@@ -127,7 +139,9 @@ void Query::set_filtered(bool on) {
 
 void Query::apply_filter() {
   if (!result_) return;  // an open() applies it
-  result_->cursor.set_filter(filtered_ ? engine::parse_condition(filter_) : std::nullopt);
+  naming_workbook(result_->workbook, [&] {
+    result_->cursor.set_filter(filtered_ ? engine::parse_condition(filter_) : std::nullopt);
+  });
 }
 
 }  // namespace vers::platform

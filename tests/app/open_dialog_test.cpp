@@ -18,6 +18,7 @@ using Paths = std::vector<std::string>;
 
 namespace {
 
+const QString kAll = QStringLiteral("Книги всех видов (*.xls *.xlt *.ods *.xlsx *.xlsm)");
 const QString kXls = QStringLiteral("Файл MS Excel (*.xls)");
 const QString kXlt = QStringLiteral("Шаблон MS Excel (*.xlt)");
 
@@ -58,7 +59,7 @@ class OpenDialogTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(dir_.isValid());
-    for (const char* name : {"a.xls", "b.xls", "c.xlt", "d.ods"}) {
+    for (const char* name : {"a.xls", "b.xls", "c.xlt", "d.ods", "e.xlsx", "f.xlsm", "записка.txt"}) {
       QFile f(in_dir(QString::fromUtf8(name)));
       QVERIFY(f.open(QIODevice::WriteOnly));
     }
@@ -69,9 +70,9 @@ class OpenDialogTest : public QObject {
     OpenDialog open;
     while_open(open, [&](QFileDialog& d) {
       QCOMPARE(d.nameFilters(),
-               (QStringList{kXls, kXlt, QStringLiteral("Книга OpenDocument (*.ods)"),
+               (QStringList{kAll, kXls, kXlt, QStringLiteral("Книга OpenDocument (*.ods)"),
                             QStringLiteral("Книга Office Open XML (*.xlsx *.xlsm)")}));
-      QCOMPARE(d.selectedNameFilter(), kXls);
+      QCOMPARE(d.selectedNameFilter(), kAll);
       QVERIFY(d.testOption(QFileDialog::DontUseNativeDialog));
       // Several files at once, from the list or typed.
       auto* files = d.findChild<QListView*>(QStringLiteral("listView"));
@@ -84,6 +85,28 @@ class OpenDialogTest : public QObject {
     });
   }
 
+  // A folder of forms of any kind shows them all at the first opening.
+  void the_first_filter_lists_every_kind_of_workbook() {
+    OpenDialog open;
+    QStringList listed;
+    while_open(open, [&](QFileDialog& d) {
+      d.setDirectory(dir_.path());
+      auto* files = d.findChild<QListView*>(QStringLiteral("listView"));
+      QVERIFY(files);
+      const auto names = [files] {
+        QStringList out;
+        const QModelIndex root = files->rootIndex();
+        for (int row = 0; row < files->model()->rowCount(root); ++row)
+          out << files->model()->index(row, 0, root).data().toString();
+        out.sort();
+        return out;
+      };
+      QTRY_COMPARE(names().size(), 6);
+      listed = names();
+    });
+    QCOMPARE(listed, (QStringList{"a.xls", "b.xls", "c.xlt", "d.ods", "e.xlsx", "f.xlsm"}));
+  }
+
   void several_files_come_back_as_full_paths_in_order() {
     OpenDialog open;
     const auto chosen =
@@ -91,7 +114,7 @@ class OpenDialogTest : public QObject {
     QVERIFY(chosen.has_value());
     QCOMPARE(*chosen, (Paths{in_dir("b.xls").toStdString(), in_dir("a.xls").toStdString()}));
     QCOMPARE(open.remembered_path(), in_dir("b.xls"));
-    QCOMPARE(open.remembered_filter(), kXls);
+    QCOMPARE(open.remembered_filter(), kAll);
   }
 
   void a_typed_name_that_does_not_exist_is_accepted() {

@@ -1,10 +1,12 @@
 // The boxes as Qt shows them: captions, texts, buttons, default button and
 // icon, and the answer that each button gives.
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <functional>
 
 #include "app/qt_message_boxes.h"
@@ -15,7 +17,7 @@ using vers::platform::BoxIcon;
 namespace {
 
 // Runs `act` on the box once it shows; a box that `act` leaves open is
-// closed with its escape button, so that a failed check never hangs.
+// ended as if No were pressed, so that a failed check never hangs.
 void when_shown(std::function<void(QMessageBox&)> act) {
   QTimer::singleShot(0, [act] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -29,6 +31,13 @@ QList<QMessageBox::StandardButton> buttons_of(const QMessageBox& box) {
   QList<QMessageBox::StandardButton> out;
   for (QAbstractButton* b : box.buttons()) out << box.standardButton(b);
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The captions of the box's buttons, in the order of buttons_of.
+QStringList captions_of(const QMessageBox& box) {
+  QStringList out;
+  for (QMessageBox::StandardButton which : buttons_of(box)) out << box.button(which)->text();
   return out;
 }
 
@@ -58,7 +67,6 @@ class QtMessageBoxesTest : public QObject {
     QTest::newRow("Yes") << int(QMessageBox::Yes) << true;
     QTest::newRow("No") << int(QMessageBox::No) << false;
     QTest::newRow("Enter takes the default") << int(Qt::Key_Return) << true;
-    QTest::newRow("Escape is No") << int(Qt::Key_Escape) << false;
   }
   void the_confirmation_box() {
     QFETCH(int, press);
@@ -74,9 +82,10 @@ class QtMessageBoxesTest : public QObject {
       QCOMPARE(box.icon(), QMessageBox::Question);
       QCOMPARE(buttons_of(box), (QList<QMessageBox::StandardButton>{QMessageBox::Yes,
                                                                      QMessageBox::No}));
+      QCOMPARE(captions_of(box), (QStringList{"Да", "Нет"}));
       QCOMPARE(box.defaultButton(), box.button(QMessageBox::Yes));
       QCOMPARE(box.parentWidget(), &window);
-      if (press == Qt::Key_Return || press == Qt::Key_Escape)
+      if (press == Qt::Key_Return)
         QTest::keyClick(&box, Qt::Key(press));
       else
         box.button(QMessageBox::StandardButton(press))->click();
@@ -84,6 +93,48 @@ class QtMessageBoxesTest : public QObject {
     QCOMPARE(boxes.confirm("Удалить выделенные файлы из списка?\n\rДля удаления нажмите кнопку Да",
                            "Удалить файлы из списка"),
              consent);
+  }
+
+  // One Escape must not empty a long list: only Yes or No answers.
+  void escape_and_the_close_box_leave_the_confirmation_box_open() {
+    QWidget window;
+    window.show();
+    QtMessageBoxes boxes(&window);
+    bool stayed = false;
+    when_shown([&](QMessageBox& box) {
+      QTest::keyClick(&box, Qt::Key_Escape);
+      QVERIFY(box.isVisible());
+      QVERIFY(!box.close());  // what the close box asks for
+      QVERIFY(box.isVisible());
+      stayed = true;
+      box.button(QMessageBox::Yes)->click();
+    });
+    QVERIFY(boxes.confirm("Вы действительно хотите выйти из программы?", "Сообщение"));
+    QVERIFY(stayed);
+  }
+
+  // The texts name the buttons, so their captions hold whatever
+  // translation of Qt is loaded.
+  void the_captions_hold_under_another_translation() {
+    QTranslator german;
+    const bool loaded =
+        german.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (loaded) QApplication::installTranslator(&german);
+    QtMessageBoxes boxes;
+    QStringList confirmation, notice;
+    when_shown([&](QMessageBox& box) {
+      confirmation = captions_of(box);
+      box.button(QMessageBox::No)->click();
+    });
+    QVERIFY(!boxes.confirm("?", "Сообщение"));
+    when_shown([&](QMessageBox& box) {
+      notice = captions_of(box);
+      box.button(QMessageBox::Ok)->click();
+    });
+    boxes.notice("!", "Файлы не выбраны", BoxIcon::Question);
+    if (loaded) QApplication::removeTranslator(&german);
+    QCOMPARE(confirmation, (QStringList{"Да", "Нет"}));
+    QCOMPARE(notice, QStringList{"ОК"});
   }
 
   void a_notice_has_one_ok_button_and_its_icon_data() {
@@ -105,11 +156,41 @@ class QtMessageBoxesTest : public QObject {
       QCOMPARE(box.text(), QStringLiteral("Файлы для удаления не выбраны."));
       QCOMPARE(int(box.icon()), shown);
       QCOMPARE(buttons_of(box), QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+      QCOMPARE(captions_of(box), QStringList{"ОК"});
       seen = true;
       QTest::keyClick(&box, Qt::Key_Return);
     });
     boxes.notice("Файлы для удаления не выбраны.", "Файлы не выбраны", BoxIcon(icon));
     QVERIFY(seen);
+  }
+
+  void a_notice_and_the_information_message_close_with_ok_enter_or_escape_data() {
+    QTest::addColumn<bool>("information");
+    QTest::addColumn<int>("press");  // a key, or 0 for the OK button
+    for (bool information : {false, true}) {
+      const char* which = information ? "information" : "notice";
+      QTest::addRow("%s: OK", which) << information << 0;
+      QTest::addRow("%s: Enter", which) << information << int(Qt::Key_Return);
+      QTest::addRow("%s: Escape", which) << information << int(Qt::Key_Escape);
+    }
+  }
+  void a_notice_and_the_information_message_close_with_ok_enter_or_escape() {
+    QFETCH(bool, information);
+    QFETCH(int, press);
+    QtMessageBoxes boxes;
+    bool closed = false;
+    when_shown([&](QMessageBox& box) {
+      if (press)
+        QTest::keyClick(&box, Qt::Key(press));
+      else
+        box.button(QMessageBox::Ok)->click();
+      closed = !box.isVisible();
+    });
+    if (information)
+      boxes.information("Выберите документ для проверки.");
+    else
+      boxes.notice("Файлы для удаления не выбраны.", "Файлы не выбраны", BoxIcon::Question);
+    QVERIFY(closed);
   }
 
   void the_information_message_is_titled_and_centred_on_the_screen() {

@@ -11,9 +11,10 @@
 namespace vers::testing {
 
 struct WindowFixture {
-  explicit WindowFixture(std::string program_dir = "/opt/Stat")
-      : window(std::make_unique<app::TfrmMain>(
-            app::TfrmMain::Outside{shell, std::move(program_dir), &boxes, &dialog})) {}
+  // The programs as a folder install in `program_dir`.
+  explicit WindowFixture(const std::string& program_dir = "/opt/Stat")
+      : window(std::make_unique<app::TfrmMain>(app::TfrmMain::Outside{
+            shell, platform::ProgramPlaces::beside(program_dir), &boxes, &dialog})) {}
 
   // The confirmations shown so far, as (text, caption).
   int confirmations() const {

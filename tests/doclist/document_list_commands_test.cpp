@@ -381,5 +381,57 @@ TEST_F(Commands, DoubleClickOpensTheCurrentItemNotTheSelection) {
   EXPECT_EQ(selection(), (Flags{true, false, true}));
 }
 
+// Documents dropped on the list or named at start: appended ticked, with
+// no question, and the list counts as chosen.
+TEST_F(Commands, HandedOverDocumentsAreAppendedTickedWithoutAQuestion) {
+  width.widths = {{"/a.xls", 40}, {"/длинное имя.ods", 90}};
+  choose({"/a.xls", "/b.xls"});
+  tick({false, true});
+  select({true, false});
+  list.set_current_item(1);
+
+  commands.append_handed_over({"/длинное имя.ods", "/a.xls"});
+
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(dialog.openings, 1);
+  EXPECT_EQ(texts(), (Strings{"/a.xls", "/b.xls", "/длинное имя.ods", "/a.xls"}));
+  EXPECT_EQ(ticks(), (Flags{false, true, true, true}));
+  EXPECT_EQ(selection(), (Flags{true, false, false, false}));
+  EXPECT_EQ(list.current_item(), 1);
+  EXPECT_TRUE(commands.FilesChosen());
+  EXPECT_EQ(list.horizontal_extent(), 92);
+}
+
+TEST_F(Commands, HandedOverDocumentsMakeTheNextChoiceAsk) {
+  commands.append_handed_over({"/a.xls"});
+  EXPECT_TRUE(commands.FilesChosen());
+  EXPECT_EQ(list.current_item(), 0);
+  EXPECT_EQ(list.horizontal_extent(), 5 * 6 + 2);
+
+  boxes.confirm_answers.push_back(false);  // replace
+  dialog.choices.push_back(std::nullopt);
+  commands.btnChoiceFileClick();
+  EXPECT_EQ(boxes.shown, std::vector<BoxShown>{kAddOrReplace});
+  EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(Commands, NothingHandedOverChangesNothing) {
+  commands.append_handed_over({});
+  EXPECT_FALSE(commands.FilesChosen());
+  EXPECT_EQ(list.count(), 0);
+  EXPECT_EQ(list.horizontal_extent(), 0);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(FullList, AFullListEndsTheHandingOverKeepingWhatWasAppended) {
+  width.widths = {{"/old", 10}, {"/n1", 500}};
+  choose({"/old"});
+  EXPECT_THROW(commands.append_handed_over({"/n1", "/n2", "/n3"}), std::runtime_error);
+  EXPECT_EQ(texts(), (Strings{"/old", "/n1", "/n2"}));
+  EXPECT_EQ(ticks(), (Flags{false, true, true}));
+  EXPECT_TRUE(commands.FilesChosen());
+  EXPECT_EQ(list.horizontal_extent(), 12);
+}
+
 }  // namespace
 }  // namespace vers::doclist

@@ -100,9 +100,22 @@ TEST(Connection, TablesAreReadOncePerConnection) {
   const std::shared_ptr<const engine::Table> first = connection.table("Data_Adr");
   EXPECT_EQ(connection.table("DATA_ADR"), first);
   EXPECT_NE(connection.table("T_Check"), first);
+  try {
+    connection.table("Нет_такой");
+    ADD_FAILURE() << "a table the workbook lacks was read";
+  } catch (const engine::EngineError& e) {
+    // The workbook is named, among many documents checked in one run.
+    EXPECT_EQ(std::string(e.what()),
+              "Книга «" + kForm + "»: В книге нет таблицы «Нет_такой»: нет ни такого имени, ни такого листа");
+    EXPECT_EQ(e.kind(), engine::ErrorKind::MissingTable);
+  }
   EXPECT_THROW(connection.table("Константа"), engine::EngineError);
+  EXPECT_EQ(connection.workbook_path(), kForm);
   connection.connect();  // reconnecting starts afresh
   EXPECT_NE(connection.table("data_adr"), first);
+  connection.disconnect();
+  EXPECT_EQ(connection.workbook_path(), "");
+  connection.connect();
   EXPECT_EQ(connection.table("data_adr")->rows.size(), 6u);
   EXPECT_EQ(first->rows.size(), 6u);  // a table taken before stays whole
 }

@@ -227,5 +227,38 @@ TEST_F(QueryTest, EachResultFindsItsColumnsAnew) {
   expect_failure([&] { query_.field_text("Val"); }, "«Val»");
 }
 
+// With many documents in one run, every failure of the data source over an
+// open workbook says which workbook it was, once.
+TEST_F(QueryTest, FailuresNameTheWorkbook) {
+  const std::string book = "Книга «" + std::string(VERS_FIXTURES_DIR) + "/sql_form.xls»: ";
+  const auto message = [](const std::function<void()>& action) -> std::string {
+    try {
+      action();
+    } catch (const engine::EngineError& e) {
+      return e.what();
+    }
+    return "no failure";
+  };
+  query_.set_sql("Select Val from Missing_Table");
+  EXPECT_EQ(message([&] { query_.open(); }),
+            book + "В книге нет таблицы «Missing_Table»: нет ни такого имени, ни такого листа");
+  query_.set_sql("Select Missing from Data_Adr");
+  EXPECT_EQ(message([&] { query_.open(); }).rfind(book, 0), 0u);
+  query_.set_sql(kCodeQuery);
+  query_.open();
+  EXPECT_EQ(message([&] { query_.field_text("Name"); }),
+            book + "В результате запроса к таблице «Data_Adr» нет столбца «Name»");
+  EXPECT_EQ(message([&] { query_.set_filter(" Missing = 1"); query_.set_filtered(true); }).rfind(book, 0), 0u);
+  // Read after the workbook is closed, the result still names it.
+  query_.set_filtered(false);
+  connection_.disconnect();
+  query_.next();
+  EXPECT_EQ(message([&] { query_.field_as_string("Val"); }),
+            book + "Нет текущей записи: значение столбца «Val» не прочитать");
+  // No workbook open, none to name.
+  query_.set_sql(kCodeQuery);
+  EXPECT_EQ(message([&] { query_.open(); }), "Нет подключения к книге: запрос не выполнить");
+}
+
 }  // namespace
 }  // namespace vers::platform
