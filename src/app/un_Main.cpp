@@ -11,6 +11,7 @@
 #include "app/button_picture.h"
 #include "app/handed_over_files.h"
 #include "app/outcome_mark.h"
+#include "app/report_wait_notice.h"
 #include "app/window_font.h"
 #include "platform/error_text.h"
 
@@ -34,16 +35,20 @@ class ListForRun : public verify::DocumentList {
   const doclist::CheckList& list_;
 };
 
-// Marks each item verified with its outcome as the run reports it.
-class MarkOutcomes : public verify::RunObserver {
+// What the window shows of a run as it goes: a note while the run waits for
+// another check to finish the report, and each item verified marked with
+// its outcome.
+class ShowRun : public verify::RunObserver {
  public:
-  explicit MarkOutcomes(CheckListBox& box) : box_(box) {}
-  void document_started(size_t, size_t, const std::string&) override {}
+  ShowRun(QWidget* window, CheckListBox& box) : wait_notice_(window), box_(box) {}
+  void waiting_for_report(const std::string& report_path) override { wait_notice_.show(report_path); }
+  void document_started(size_t, size_t, const std::string&) override { wait_notice_.close(); }
   void document_reported(const verify::DocumentOutcome& outcome) override {
     box_.set_mark(static_cast<int>(outcome.index), shown_outcome(outcome));
   }
 
  private:
+  ReportWaitNotice wait_notice_;
   CheckListBox& box_;
 };
 
@@ -241,8 +246,8 @@ void TfrmMain::open_at_start(const QStringList& paths) {
 
 void TfrmMain::btnVerificationDataClick() {
   CheckListBox1->clear_marks();
-  MarkOutcomes marks(*CheckListBox1);
-  run_.VerifyDocuments(ListForRun(CheckListBox1->list()), &marks);
+  ShowRun shown(this, *CheckListBox1);
+  run_.VerifyDocuments(ListForRun(CheckListBox1->list()), &shown);
 }
 
 }  // namespace vers::app
