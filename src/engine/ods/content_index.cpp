@@ -53,7 +53,7 @@ class WatchingSink : public ContentSink {
   void named_range(std::string_view name, std::string_view address, std::string_view expression) override {
     sink_.named_range(name, address, expression);
   }
-  void null_date(const xml::Epoch& epoch) override { sink_.null_date(epoch); }
+  void null_date(const sheet::Epoch& epoch) override { sink_.null_date(epoch); }
 
   bool take_began() { return std::exchange(began_, false); }
 
@@ -357,7 +357,7 @@ std::unique_ptr<ContentIndex> ContentIndex::build(const zip::Archive& archive, c
   return index;
 }
 
-void ContentIndex::read_sheet(size_t sheet, const xml::Epoch& epoch, ContentSink& sink) const {
+void ContentIndex::read_sheet(size_t sheet, const sheet::Epoch& epoch, ContentSink& sink) const {
   const Sheet& place = sheets_.at(sheet);
   const Context& context = contexts_[place.context];
   if (!stream_ || stream_->position() > place.begin) stream_ = archive_.open(member_);

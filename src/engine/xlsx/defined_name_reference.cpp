@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/xml/a1_reference.h"
+#include "engine/sheet/a1_reference.h"
 
 namespace vers::engine::xlsx {
 namespace {
@@ -27,14 +27,14 @@ struct Reference {
 };
 
 std::optional<Reference> split_reference(std::string_view text) {
-  const size_t bang = xml::find_unquoted(text, '!');
+  const size_t bang = sheet::find_unquoted(text, '!');
   if (bang == std::string_view::npos) return std::nullopt;
   Reference r;
   const std::string_view sheet_part = text.substr(0, bang);
   r.cells = text.substr(bang + 1);
   size_t pos = 0;
   if (sheet_part.starts_with('\'')) {
-    if (!xml::read_quoted_name(sheet_part, pos, r.sheet) || pos != sheet_part.size()) return std::nullopt;
+    if (!sheet::read_quoted_name(sheet_part, pos, r.sheet) || pos != sheet_part.size()) return std::nullopt;
   } else {
     r.sheet = std::string(sheet_part);
   }
@@ -51,15 +51,15 @@ std::optional<std::pair<size_t, CellArea>> area_of(const Reference& r, const std
     if (!(c == '$' || c == ':' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
       return std::nullopt;
   const size_t colon = r.cells.find(':');
-  const auto first = xml::parse_a1_point(r.cells.substr(0, colon));
-  std::optional<xml::A1Point> last;
+  const auto first = sheet::parse_a1_point(r.cells.substr(0, colon));
+  std::optional<sheet::A1Point> last;
   if (colon != std::string_view::npos) {
-    last = xml::parse_a1_point(r.cells.substr(colon + 1));
+    last = sheet::parse_a1_point(r.cells.substr(colon + 1));
     if (!last) return std::nullopt;
   }
   if (!first) return std::nullopt;
   constexpr uint32_t kSheetRows = 1048576;  // the rows of an Office Open XML sheet
-  const auto area = xml::make_a1_area(*first, last, kSheetRows);
+  const auto area = sheet::make_a1_area(*first, last, kSheetRows);
   const auto sheet = std::find(sheet_names.begin(), sheet_names.end(), r.sheet);
   if (!area || sheet == sheet_names.end()) return std::nullopt;
   return std::pair{size_t(sheet - sheet_names.begin()), *area};
@@ -69,10 +69,10 @@ std::optional<std::pair<size_t, CellArea>> area_of(const Reference& r, const std
 // sheet: the area that bounds both.
 std::optional<std::pair<size_t, CellArea>> range_of_two(std::string_view text,
                                                         const std::vector<std::string>& sheet_names) {
-  const size_t bang = xml::find_unquoted(text, '!');
+  const size_t bang = sheet::find_unquoted(text, '!');
   if (bang == std::string_view::npos) return std::nullopt;
-  for (size_t colon = xml::find_unquoted(text, ':', bang); colon != std::string_view::npos;
-       colon = xml::find_unquoted(text, ':', colon + 1)) {
+  for (size_t colon = sheet::find_unquoted(text, ':', bang); colon != std::string_view::npos;
+       colon = sheet::find_unquoted(text, ':', colon + 1)) {
     const auto left = split_reference(trim(text.substr(0, colon)));
     const auto right = split_reference(trim(text.substr(colon + 1)));
     if (!left || !right) continue;
@@ -105,7 +105,7 @@ DefinedName classify_reference(std::string name, std::string_view formula,
   // operator or a constant is a formula.
   std::vector<std::string_view> parts;
   for (size_t start = 0;;) {
-    const size_t comma = std::min(xml::find_unquoted(text, ',', start), xml::find_unquoted(text, '~', start));
+    const size_t comma = std::min(sheet::find_unquoted(text, ',', start), sheet::find_unquoted(text, '~', start));
     parts.push_back(trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
