@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/name_range.h"
 #include "engine/sheet/a1_reference.h"
 
 namespace vers::engine::ods {
@@ -37,6 +38,37 @@ std::optional<Point> parse_point(std::string_view text) {
   if (!cell || !cell->row || !cell->col) return std::nullopt;
   point.cell = *cell;
   return point;
+}
+
+// Finds the first c at or after pos outside single quotes and brackets;
+// npos when there is none.
+size_t find_outside_brackets(std::string_view text, char c, size_t pos = 0) {
+  int depth = 0;
+  for (bool quoted = false; pos < text.size(); ++pos) {
+    const char at = text[pos];
+    if (at == '\'') quoted = !quoted;  // '' inside quotes turns it off and on again
+    if (quoted) continue;
+    if (at == '[') ++depth;
+    if (at == ']') --depth;
+    if (at == c && depth == 0) return pos;
+  }
+  return std::string_view::npos;
+}
+
+// One side of "first:second": a bracketed reference ("[$Sheet.$A$1]"), or
+// another defined name when names are given. Nothing when it is neither.
+std::optional<DefinedName> side_of(std::string_view text, const std::vector<std::string>& sheet_names,
+                                   const NameLookup* names) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+    const std::string_view inside = text.substr(1, text.size() - 2);
+    if (sheet::find_unquoted(inside, ']') != std::string_view::npos) return std::nullopt;
+    return classify_range_address({}, inside, sheet_names);
+  }
+  const DefinedName* named = names ? names->find(text) : nullptr;
+  if (!named) return std::nullopt;
+  return *named;
 }
 
 }  // namespace
@@ -83,9 +115,19 @@ DefinedName classify_range_address(std::string name, std::string_view address,
 }
 
 DefinedName classify_expression(std::string name, std::string_view expression,
-                                const std::vector<std::string>& sheet_names) {
+                                const std::vector<std::string>& sheet_names, const NameLookup* names) {
   if (expression.starts_with("of:")) expression.remove_prefix(3);
   if (expression.starts_with('=')) expression.remove_prefix(1);
+  // "first:second", the range operator between two references or names:
+  // the area that bounds both.
+  const size_t colon = find_outside_brackets(expression, ':');
+  if (colon != std::string_view::npos && find_outside_brackets(expression, '~') == std::string_view::npos) {
+    const auto first = side_of(expression.substr(0, colon), sheet_names, names);
+    const auto second = side_of(expression.substr(colon + 1), sheet_names, names);
+    DefinedName range = first && second ? range_of(*first, *second) : DefinedName{};
+    range.name = std::move(name);
+    return range;
+  }
   // Split at the union operator '~' outside quotes; each piece must be one
   // bracketed reference.
   std::vector<DefinedName> pieces;

@@ -6,11 +6,11 @@
 
 #include "engine/error.h"
 #include "engine/limits.h"
+#include "engine/name_range.h"
 #include "engine/ods/content_index.h"
 #include "engine/ods/ods_content.h"
 #include "engine/ods/ods_range_address.h"
 #include "engine/sheet/cell_runs.h"
-#include "engine/limits.h"
 #include "engine/zip/zip_archive.h"
 
 namespace vers::engine::ods {
@@ -119,6 +119,13 @@ class OdsWorkbook : public Workbook {
     for (auto& range : globals.ranges)
       names_.push_back(range.address.empty() ? classify_expression(range.name, range.expression, sheet_names_)
                                              : classify_range_address(range.name, range.address, sheet_names_));
+    // Then a name made with the range operator from other names
+    // ("Начало:Конец"), which may come after it, looked up as they were read.
+    const std::vector<DefinedName> read = names_;
+    const NameLookup lookup(read);
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (names_[i].kind == DefinedName::Kind::Other && globals.ranges[i].address.empty())
+        names_[i] = classify_expression(names_[i].name, globals.ranges[i].expression, sheet_names_, &lookup);
   }
 
   const std::vector<std::string>& sheet_names() const override { return sheet_names_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/name_range.h"
 #include "engine/sheet/a1_reference.h"
 
 namespace vers::engine::xlsx {
@@ -65,24 +66,35 @@ std::optional<std::pair<size_t, CellArea>> area_of(const Reference& r, const std
   return std::pair{size_t(sheet - sheet_names.begin()), *area};
 }
 
-// "Sheet!A1:Sheet!C3", the range operator between two references of one
-// sheet: the area that bounds both.
-std::optional<std::pair<size_t, CellArea>> range_of_two(std::string_view text,
-                                                        const std::vector<std::string>& sheet_names) {
-  const size_t bang = sheet::find_unquoted(text, '!');
-  if (bang == std::string_view::npos) return std::nullopt;
-  for (size_t colon = sheet::find_unquoted(text, ':', bang); colon != std::string_view::npos;
+// One side of "first:second": a reference to one sheet's cells, or
+// another defined name when names are given. Nothing when it is neither.
+std::optional<DefinedName> side_of(std::string_view text, const std::vector<std::string>& sheet_names,
+                                   const NameLookup* names) {
+  if (sheet::find_unquoted(text, '!') != std::string_view::npos) {
+    const auto reference = split_reference(text);
+    const auto area = reference ? area_of(*reference, sheet_names) : std::nullopt;
+    if (!area) return std::nullopt;
+    DefinedName side;
+    side.kind = Kind::Area;
+    side.sheet = area->first;
+    side.area = area->second;
+    return side;
+  }
+  const DefinedName* named = names ? names->find(text) : nullptr;
+  if (!named) return std::nullopt;
+  return *named;
+}
+
+// "first:second", the range operator between two references or names
+// ("Sheet!A1:Sheet!C3", "Start:End"): the area that bounds both when both
+// are areas of one sheet. Nothing when the text is not of that shape.
+std::optional<DefinedName> range_of_two(std::string_view text, const std::vector<std::string>& sheet_names,
+                                        const NameLookup* names) {
+  for (size_t colon = sheet::find_unquoted(text, ':'); colon != std::string_view::npos;
        colon = sheet::find_unquoted(text, ':', colon + 1)) {
-    const auto left = split_reference(trim(text.substr(0, colon)));
-    const auto right = split_reference(trim(text.substr(colon + 1)));
-    if (!left || !right) continue;
-    const auto a = area_of(*left, sheet_names);
-    const auto b = area_of(*right, sheet_names);
-    if (!a || !b || a->first != b->first) return std::nullopt;
-    return std::pair{a->first, CellArea{std::min(a->second.first_row, b->second.first_row),
-                                        std::min(a->second.first_col, b->second.first_col),
-                                        std::max(a->second.last_row, b->second.last_row),
-                                        std::max(a->second.last_col, b->second.last_col)}};
+    const auto first = side_of(trim(text.substr(0, colon)), sheet_names, names);
+    const auto second = first ? side_of(trim(text.substr(colon + 1)), sheet_names, names) : std::nullopt;
+    if (first && second) return range_of(*first, *second);
   }
   return std::nullopt;
 }
@@ -90,7 +102,7 @@ std::optional<std::pair<size_t, CellArea>> range_of_two(std::string_view text,
 }  // namespace
 
 DefinedName classify_reference(std::string name, std::string_view formula,
-                               const std::vector<std::string>& sheet_names) {
+                               const std::vector<std::string>& sheet_names, const NameLookup* names) {
   DefinedName result;
   result.name = std::move(name);
   result.kind = Kind::Other;
@@ -111,11 +123,9 @@ DefinedName classify_reference(std::string name, std::string_view formula,
     start = comma + 1;
   }
   if (parts.size() == 1) {
-    if (const auto range = range_of_two(parts[0], sheet_names)) {
-      result.kind = Kind::Area;
-      result.sheet = range->first;
-      result.area = range->second;
-      return result;
+    if (auto range = range_of_two(parts[0], sheet_names, names)) {
+      range->name = std::move(result.name);
+      return *range;
     }
   }
   std::vector<Reference> references;

@@ -11,8 +11,8 @@
 #include "engine/xlsx/relationships.h"
 #include "engine/xlsx/shared_strings.h"
 #include "engine/xlsx/sheet_cells.h"
+#include "engine/name_range.h"
 #include "engine/sheet/cell_runs.h"
-#include "engine/limits.h"
 #include "engine/xml/xml_reader.h"
 #include "engine/zip/zip_archive.h"
 
@@ -117,10 +117,19 @@ class XlsxWorkbook : public Workbook {
       }
       sheets_.push_back(std::move(part));
     }
+    std::vector<const WorkbookPartHandler::Name*> formulas;
     for (const auto& name : workbook.names) {
       if (name.local || name.name.starts_with("_xlnm.")) continue;
       names_.push_back(classify_reference(name.name, name.formula, sheet_names_));
+      formulas.push_back(&name);
     }
+    // Then a name made with the range operator from other names ("Start:End"),
+    // which may come after it, looked up as they were read.
+    const std::vector<DefinedName> read = names_;
+    const NameLookup lookup(read);
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (names_[i].kind == DefinedName::Kind::Other)
+        names_[i] = classify_reference(names_[i].name, formulas[i]->formula, sheet_names_, &lookup);
 
     std::string strings_member;
     for (const auto& r : relationships)
