@@ -4,6 +4,12 @@
 
 namespace vers::engine::limits {
 
+std::string in_mib(uint64_t bytes) {
+  std::string text = std::to_string(bytes >> 20);
+  text += " МиБ";
+  return text;
+}
+
 void exceeded(const std::string& file, const std::string& what) {
   std::string where = "«";
   where += file;
@@ -48,7 +54,7 @@ void check_area(const std::string& file, const std::string& sheet, const CellAre
 }
 
 void check_cell_text(size_t size, const std::string& where) {
-  if (size > kMaxCellText) exceeded_at(where, "текст ячейки длиннее " + std::to_string(kMaxCellText >> 20) + " МиБ");
+  if (size > kMaxCellText) exceeded_at(where, "текст ячейки длиннее " + in_mib(kMaxCellText));
 }
 
 }  // namespace vers::engine::limits

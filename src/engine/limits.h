@@ -33,6 +33,9 @@ inline constexpr uint64_t kMaxZipMembers = 10'000;
 inline constexpr size_t kMaxCellText = size_t{32} << 20;
 inline constexpr size_t kMaxSharedStringBytes = size_t{256} << 20;
 
+// A size in whole mebibytes, for messages: "256 МиБ".
+std::string in_mib(uint64_t bytes);
+
 // Throws EngineError (LimitExceeded) naming the file and what went past
 // which bound.
 [[noreturn]] void exceeded(const std::string& file, const std::string& what);

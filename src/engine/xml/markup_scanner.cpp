@@ -9,6 +9,7 @@
 #endif
 
 #include "engine/error.h"
+#include "engine/limits.h"
 
 namespace vers::engine::xml {
 namespace {
@@ -90,14 +91,14 @@ bool ends_with_slash(const char* from, const char* to, bool& known) {
 void MarkupScanner::keep(const char* from, const char* to) {
   if (!capturing_raw_) return;
   if (raw_.size() + size_t(to - from) > kMaxCapturedTag)
-    throw EngineError(ErrorKind::LimitExceeded, "Файл " + what_ + " не читается: тег длиннее " + std::to_string(kMaxCapturedTag >> 20) + " МиБ");
+    limits::exceeded_at(what_, "тег длиннее " + limits::in_mib(kMaxCapturedTag));
   raw_.append(from, to);
 }
 
 void MarkupScanner::add_name(const char* from, const char* to) {
   if (!capturing_) return;  // only a captured tag's name is needed
   if (name_.size() + size_t(to - from) > kMaxName)
-    throw EngineError(ErrorKind::LimitExceeded, "Файл " + what_ + " не читается: имя элемента длиннее " + std::to_string(kMaxName) + " байт");
+    limits::exceeded_at(what_, "имя элемента длиннее " + std::to_string(kMaxName) + " байт");
   name_.append(from, to);
 }
 
