@@ -1,13 +1,14 @@
 // Feeds arbitrary bytes to the reader of encrypted .xls workbooks. The
-// bytes are a BIFF8 workbook in the clear (a compound file, or a bare
-// workbook stream), which the target encrypts as spreadsheet applications
-// do when they save under the default password: a FILEPASS record after
-// the BOF, and every record after it encrypted. RC4 is its own inverse, so
-// the engine's own decryption, run over the plain records, encrypts them.
-// Each input is encrypted both ways: RC4 as LibreOffice writes it, and RC4
-// CryptoAPI. The fuzzer's changes so reach the records behind the
-// decryption, where changes to encrypted bytes would be noise; its seeds
-// are the plain .xls fixtures.
+// bytes are a workbook in the clear (a compound file, or a bare workbook
+// stream), which the target encrypts as spreadsheet applications do when
+// they save under the default password: a FILEPASS record after the BOF,
+// and every record after it encrypted. Each input is encrypted every way
+// its BIFF version knows: BIFF8 with RC4 as LibreOffice writes it, RC4
+// CryptoAPI and XOR obfuscation, BIFF5 with XOR obfuscation. RC4 is its
+// own inverse, so the engine's own decryption, run over the plain records,
+// encrypts them; XOR obfuscation is done here. The fuzzer's changes so
+// reach the records behind the decryption, where changes to encrypted
+// bytes would be noise; its seeds are the plain .xls fixtures.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,9 +16,11 @@
 #include <vector>
 
 #include "engine/biff/biff_version.h"
+#include "engine/biff/encrypted_spans.h"
 #include "engine/biff/record_decryptor.h"
 #include "engine/cfb/compound_file.h"
 #include "engine/cfb/little_endian.h"
+#include "engine/crypto/xor_obfuscation.h"
 #include "engine/error.h"
 #include "engine/io/file.h"
 #include "walk_workbook.h"
@@ -25,6 +28,12 @@
 namespace {
 
 using vers::engine::EngineError;
+using vers::engine::biff::BiffVersion;
+
+// How the records after FILEPASS are encrypted.
+enum class Method { Rc4, CryptoApi, Xor };
+
+constexpr char kDefaultPassword[] = "VelvetSweatshop";
 
 // The FILEPASS records' data of two fixtures encrypted under the default
 // password: tests/fixtures/crypt_locked.xls (RC4, LibreOffice) and
@@ -51,17 +60,51 @@ constexpr uint16_t kEof = 0x000A;
 constexpr uint16_t kFilePass = 0x002F;
 constexpr uint16_t kBoundSheet = 0x0085;
 
-// The workbook stream of a compound file, or the bytes themselves when they
-// are no compound file.
+// The workbook stream of a compound file ("Workbook", or BIFF5's "Book"),
+// or the bytes themselves when they are no compound file.
 std::optional<std::vector<uint8_t>> workbook_stream(std::vector<uint8_t> bytes) {
   if (!vers::engine::cfb::has_signature(bytes)) return bytes;
   try {
     const vers::engine::io::File file(std::move(bytes), "fuzz.xls");
     vers::engine::cfb::CompoundFile container(file);
-    if (auto stream = container.open_stream("Workbook")) return std::vector<uint8_t>(stream->bytes().begin(), stream->bytes().end());
+    for (const char* name : {"Workbook", "Book"})
+      if (auto stream = container.open_stream(name)) return std::vector<uint8_t>(stream->bytes().begin(), stream->bytes().end());
   } catch (const EngineError&) {
   }
   return std::nullopt;
+}
+
+// The FILEPASS record's data for the method: XOR's key and verifier of
+// the default password (after the method's number in BIFF8).
+std::vector<uint8_t> filepass_of(Method method, BiffVersion version) {
+  if (method == Method::Rc4) return kRc4FilePass;
+  if (method == Method::CryptoApi) return kCryptoApiFilePass;
+  std::vector<uint8_t> data;
+  if (version == BiffVersion::Biff8) data = {0, 0};
+  for (const uint16_t value : {vers::engine::crypto::xor_obfuscation_key(kDefaultPassword),
+                               vers::engine::crypto::xor_password_verifier(kDefaultPassword)}) {
+    data.push_back(uint8_t(value));
+    data.push_back(uint8_t(value >> 8));
+  }
+  return data;
+}
+
+// Obfuscates, in place, the encrypted bytes of the records from from on:
+// rotated left by 5 bits, then XORed with the array, as the engine's
+// decryption undoes it (a byte's place in the array is its stream offset
+// plus the length of its record's data).
+void xor_obfuscate(std::vector<uint8_t>& stream, size_t from) {
+  const auto array = vers::engine::crypto::xor_obfuscation_array(kDefaultPassword);
+  vers::engine::biff::EncryptedSpans records(stream, from, stream.size());
+  vers::engine::biff::RecordSpan record;
+  while (records.next(record)) {
+    size_t index = (record.encrypted + record.size) % array.size();
+    for (size_t at = record.encrypted; at < record.end; ++at) {
+      const uint8_t rotated = uint8_t((stream[at] << 5) | (stream[at] >> 3));
+      stream[at] = rotated ^ array[index];
+      index = (index + 1) % array.size();
+    }
+  }
 }
 
 void put_u16(std::vector<uint8_t>& out, uint16_t value) {
@@ -69,14 +112,21 @@ void put_u16(std::vector<uint8_t>& out, uint16_t value) {
   out.push_back(uint8_t(value >> 8));
 }
 
+// The BIFF version of a stream that begins with a BOF.
+std::optional<BiffVersion> version_of(const std::vector<uint8_t>& plain) {
+  using vers::engine::read_u16;
+  if (plain.size() < 6 || read_u16(plain.data()) != kBof || 4 + size_t(read_u16(plain.data() + 2)) > plain.size())
+    return std::nullopt;
+  return read_u16(plain.data() + 4) == 0x0500 ? BiffVersion::Biff5 : BiffVersion::Biff8;
+}
+
 // The plain stream with a FILEPASS record after its BOF, its records after
-// that encrypted; nothing when it does not begin with a BOF.
-std::optional<std::vector<uint8_t>> encrypted(const std::vector<uint8_t>& plain, const std::vector<uint8_t>& filepass) {
+// that encrypted by the method.
+std::optional<std::vector<uint8_t>> encrypted(const std::vector<uint8_t>& plain, BiffVersion version, Method method) {
   using vers::engine::read_u16;
   using vers::engine::read_u32;
-  if (plain.size() < 4 || read_u16(plain.data()) != kBof) return std::nullopt;
+  const std::vector<uint8_t> filepass = filepass_of(method, version);
   const size_t bof_end = 4 + size_t(read_u16(plain.data() + 2));
-  if (bof_end > plain.size()) return std::nullopt;
   const size_t inserted = 4 + filepass.size();
 
   std::vector<uint8_t> stream(plain.begin(), plain.begin() + ptrdiff_t(bof_end));
@@ -95,8 +145,12 @@ std::optional<std::vector<uint8_t>> encrypted(const std::vector<uint8_t>& plain,
     }
     at += 4 + length;
   }
+  if (method == Method::Xor) {
+    xor_obfuscate(stream, bof_end + inserted);
+    return stream;
+  }
   try {
-    vers::engine::biff::decrypt_workbook_stream(stream, bof_end, vers::engine::biff::BiffVersion::Biff8, "fuzz.xls");
+    vers::engine::biff::decrypt_workbook_stream(stream, bof_end, version, "fuzz.xls");
   } catch (const EngineError&) {
     return std::nullopt;
   }
@@ -107,9 +161,11 @@ std::optional<std::vector<uint8_t>> encrypted(const std::vector<uint8_t>& plain,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto plain = workbook_stream(std::vector<uint8_t>(data, data + size));
-  if (!plain) return 0;
-  for (const std::vector<uint8_t>* filepass : {&kRc4FilePass, &kCryptoApiFilePass}) {
-    if (auto stream = encrypted(*plain, *filepass)) fuzz_walk::open_and_walk(std::move(*stream));
+  const auto version = plain ? version_of(*plain) : std::nullopt;
+  if (!version) return 0;
+  for (const Method method : {Method::Rc4, Method::CryptoApi, Method::Xor}) {
+    if (*version == BiffVersion::Biff5 && method != Method::Xor) continue;  // BIFF5 knows only XOR
+    if (auto stream = encrypted(*plain, *version, method)) fuzz_walk::open_and_walk(std::move(*stream));
   }
   return 0;
 }
