@@ -6,9 +6,13 @@ taken one after the other do not. Prints, per command, the least, first
 quartile and median wall time, and the median CPU time (user + system,
 every thread of the process).
 
-Usage: interleaved.py RUNS "COMMAND" ["COMMAND" ...]
-A command may start with NAME=VALUE words, set in its environment.
+Usage: interleaved.py [--json FILE] RUNS "COMMAND" ["COMMAND" ...]
+A command may start with NAME=VALUE words, set in its environment. With
+--json the figures also go to FILE: per command its wall and CPU times in
+milliseconds, each list sorted.
 """
+
+import json
 
 import os
 import resource
@@ -27,10 +31,15 @@ def parse(command):
 
 
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    json_file = None
+    if args[:1] == ["--json"] and len(args) > 1:
+        json_file = args[1]
+        args = args[2:]
+    if len(args) < 2:
         sys.exit(__doc__)
-    runs = int(sys.argv[1])
-    commands = [parse(c) for c in sys.argv[2:]]
+    runs = int(args[0])
+    commands = [parse(c) for c in args[1:]]
     wall = [[] for _ in commands]
     cpu = [[] for _ in commands]
     with open(os.devnull, "w") as devnull:
@@ -42,11 +51,16 @@ def main():
                 wall[i].append((time.perf_counter_ns() - start) / 1e6)
                 after = resource.getrusage(resource.RUSAGE_CHILDREN)
                 cpu[i].append((after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime) * 1000)
-    for i, command in enumerate(sys.argv[2:]):
+    results = []
+    for i, command in enumerate(args[1:]):
         w = sorted(wall[i])
         c = sorted(cpu[i])
         print("%s\n  wall ms: least %.2f, p25 %.2f, median %.2f; CPU ms: median %.2f"
               % (command, w[0], w[len(w) // 4], w[len(w) // 2], c[len(c) // 2]))
+        results.append({"command": command, "wall_ms": w, "cpu_ms": c})
+    if json_file:
+        with open(json_file, "w") as f:
+            json.dump(results, f)
 
 
 if __name__ == "__main__":

@@ -1,42 +1,62 @@
 #!/usr/bin/env bash
-# The batch of 200 typical forms: every kind (.xls, .xlt, .ods, .xlsx,
-# .xlsm, locked .xls among them) made from the committed fixtures, checked
-# by vers-check in one process, beside the python3-xlrd script on the
-# batch's .xls and .xlt forms. Prints wall and CPU seconds of each.
-# Usage: typical_batch.sh VERS_CHECK [OTHER_VERS_CHECK...]   (needs python3-xlrd)
+# The batch of 200 typical forms: distinct forms of 10 to 100 KB in all
+# five kinds (.xls, locked .xls, .xlt, .ods, .xlsx, .xlsm), made once by
+# make_typical_forms.py into <build>/typical. Checks that vers-check writes
+# the report the reference scripts write, then times, side by side in
+# alternating rounds, vers-check on the whole batch, and vers-check against
+# the python3-xlrd script on the plain .xls/.xlt and against the
+# python3-openpyxl script on the .xlsx/.xlsm (goals: 50 and 20 times
+# faster), and gives vers-check's peak memory on the batch.
+# Usage: typical_batch.sh [VERS_CHECK...]   (default: the Release build's;
+#        several are timed side by side, the first against the scripts)
+# Environment: VERS_BENCH_BUILD_DIR (default <repo>/build-bench), RUNS
+# (rounds, default 15). Needs soffice (once), python3-xlrd, python3-openpyxl.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/.." && pwd)
-fixtures="$top/tests/fixtures"
+. "$(dirname "$0")/bench_common.sh"
+runs=${RUNS:-15}
+checks=("$@")
+[ ${#checks[@]} -gt 0 ] || checks=("$(bench_vers_check)")
+forms="$bench_build/typical"
+if [ ! -f "$forms/form_199.xlsx" ]; then
+  "$py" "$bench_here/make_typical_forms.py" "$forms" 200
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Each kind in turn; the .xlt and .xlsm are .xls and .xlsx by content.
-sources=(crypt_locked.xls:xls crypt_plain.xls:xlt form_known_errors.ods:ods crypt_plain.xlsx:xlsx
-         form_known_clean.xlsx:xlsm crypt_plain.ods:ods form_known_errors.xls:xls crypt_locked.xlsx:xlsx
-         sql_form.xls:xlt form_unknown_code.xls:xls)
-mkdir -p "$work/batch"
-for ((i = 0; i < 200; i++)); do
-  entry=${sources[$((i % ${#sources[@]}))]}
-  cp "$fixtures/${entry%%:*}" "$work/batch/$(printf 'form_%03d' "$i").${entry##*:}"
-done
-echo "batch: 200 forms, $(du -sb "$work/batch" | cut -f1) bytes"
-cat "$work"/batch/* >/dev/null
+all=("$forms"/form_*)
+xls=()
+for f in "$forms"/*.xls "$forms"/*.xlt; do [[ $f == *_locked.xls ]] || xls+=("$f"); done
+xlsx=("$forms"/*.xlsx "$forms"/*.xlsm)
+echo "batch: ${#all[@]} forms, $(cat "${all[@]}" | wc -c) bytes; ${#xls[@]} plain .xls/.xlt, ${#xlsx[@]} .xlsx/.xlsm"
+cat "${all[@]}" >/dev/null   # in the page cache for every command alike
 
-measure() {  # measure LABEL COMMAND...: wall and CPU seconds, least of 5 runs
-  local best_wall=999 best_cpu=999
-  for _ in 1 2 3 4 5; do
-    /usr/bin/time -f "%e %U %S" -o "$work/time" "${@:2}" >/dev/null 2>&1 || true
-    read -r wall user sys < <(tail -n 1 "$work/time")
-    best_wall=$(awk -v a="$best_wall" -v b="$wall" 'BEGIN { print (b < a) ? b : a }')
-    best_cpu=$(awk -v a="$best_cpu" -v b="$user" -v c="$sys" 'BEGIN { print (b + c < a) ? b + c : a }')
-  done
-  printf '%-60s wall %6.3f s   CPU %6.3f s\n' "$1" "$best_wall" "$best_cpu"
+same=0
+check=${checks[0]}
+"$check" --report "$work/vers-xls.txt" "${xls[@]}" >/dev/null || true
+"$py" "$bench_here/batch_xlrd_check.py" "$work/xlrd.txt" "${xls[@]}"
+reports_agree "$work/xlrd.txt" "$work/vers-xls.txt" && echo "reports agree with the xlrd script's" || same=1
+"$check" --report "$work/vers-xlsx.txt" "${xlsx[@]}" >/dev/null || true
+"$py" "$bench_here/batch_openpyxl_check.py" "$work/openpyxl.txt" "${xlsx[@]}"
+reports_agree "$work/openpyxl.txt" "$work/vers-xlsx.txt" && echo "reports agree with the openpyxl script's" || same=1
+
+runs_of() {  # runs_of FILES...: one vers-check command per build, on the files
+  for c in "${checks[@]}"; do echo "$c --report $work/report.txt $*"; done
 }
+echo
+echo "== all ${#all[@]} forms"
+mapfile -t commands < <(runs_of "${all[@]}")
+side_by_side "$work/all.json" "$runs" "${commands[@]}"
+echo "  peak memory of vers-check: $(peak_mib "$check" --report "$work/report.txt" "${all[@]}") MiB"
 
-for check in "$@"; do
-  measure "vers-check $check (200 forms)" "$check" --report "$work/report.txt" "$work"/batch/*
-  measure "vers-check $check (.xls/.xlt only)" "$check" --report "$work/report.txt" "$work"/batch/*.xl[st]
-done
-measure "python3-xlrd script (.xls/.xlt only)" /usr/bin/python3 "$here/batch_xlrd_check.py" "$work/xlrd.txt" \
-  "$work"/batch/*.xl[st]
+echo
+echo "== ${#xls[@]} plain .xls/.xlt: vers-check against the python3-xlrd script"
+mapfile -t commands < <(runs_of "${xls[@]}")
+side_by_side "$work/xls.json" "$runs" "${commands[@]}" "$py $bench_here/batch_xlrd_check.py $work/xlrd.txt ${xls[*]}"
+ratio "$work/xls.json" 0 "${#commands[@]}" ">= 50"
+
+echo
+echo "== ${#xlsx[@]} .xlsx/.xlsm: vers-check against the python3-openpyxl script"
+mapfile -t commands < <(runs_of "${xlsx[@]}")
+side_by_side "$work/xlsx.json" "$runs" "${commands[@]}" "$py $bench_here/batch_openpyxl_check.py $work/openpyxl.txt ${xlsx[*]}"
+ratio "$work/xlsx.json" 0 "${#commands[@]}" ">= 20"
+exit "$same"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzzer when needed and fuzzes the workbook engine (every
-# reader, through open_workbook_bytes) for SECONDS.
+# Builds the fuzzers when needed and fuzzes the workbook engine for SECONDS
+# in all: two thirds of it every reader through open_workbook_bytes
+# (workbook_fuzzer), one third the reader of encrypted .xls
+# (encrypted_workbook_fuzzer).
 # Usage: run_fuzz.sh [SECONDS]   (default 60)
 # Environment: VERS_FUZZ_BUILD_DIR (default <repo>/build-fuzz),
 #              VERS_CORPUS_DIR (default <repo>/../shared/corpus).
@@ -20,13 +22,13 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVERS_BUILD_FUZZ=ON -DVERS_SANITIZE=ON -DVERS_BUILD_GUI=OFF -DVERS_BUILD_TESTS=OFF >/dev/null
 fi
-ninja -C "$build" -j2 workbook_fuzzer
+ninja -C "$build" -j2 workbook_fuzzer encrypted_workbook_fuzzer hostile_seeds
 
 seeds="$build/fuzz-seeds"
 found="$build/fuzz-found"        # inputs the fuzzer finds, kept between runs
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$found" "$artifacts"
-"$here/make_seeds.sh" "$seeds" "$corpus"
+"$here/make_seeds.sh" "$seeds" "$corpus" "$build/bin/hostile_seeds"
 
 # fuzz NAME SECONDS SEEDS [OPTIONS...]: one fuzzer's run; a finding ends
 # the script with the crashing input's path.
@@ -52,4 +54,8 @@ fuzz() {
   echo "run_fuzz.sh: $name: no crash in $time s"
 }
 
-fuzz workbook_fuzzer "$seconds" "$seeds" -dict="$here/workbook.dict"
+encrypted_seconds=$((seconds / 3))
+fuzz workbook_fuzzer "$((seconds - encrypted_seconds))" "$seeds" -dict="$here/workbook.dict"
+if [ "$encrypted_seconds" -gt 0 ]; then
+  fuzz encrypted_workbook_fuzzer "$encrypted_seconds" "$seeds" -dict="$here/workbook.dict"
+fi

@@ -11,6 +11,8 @@ workbook. By default it writes bench/forms/big_form.xls, the file the
 benchmark reads (about 5 MB), which is committed so that the benchmark needs
 no office suite; the .ods and .xlsx copies for the XML readers are made on
 demand with --formats (bench/run_bench.sh puts them in its build folder).
+bench/make_typical_forms.py makes the batch of typical forms from the same
+form, each of a smaller Shape.
 With --locked the workbook's structure is protected, which LibreOffice saves
 as an .xls encrypted with RC4 under the default password: big_form_locked.xls
 measures the cost of decryption beside the plain form.
@@ -28,14 +30,25 @@ from xml.sax.saxutils import escape
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(HERE)
 
-FORM_CODE = "0606024"
-SECTIONS = 26
-GROUPS = 69          # per section: one total row over five detail rows
-DETAILS = 5
-VALUE_COLS = 20      # columns C.. of numbers
-CHECKS = 400
-FAILING_CHECKS = 60
-ELEMENTS_PER_SECTION = 115
+
+
+class Shape:
+    """How large a form is. The defaults make the large benchmark form; a
+    typical form (make_typical_forms.py) is some hundred times smaller."""
+
+    def __init__(self, form_code="0606024", sections=26, groups=69, details=5, value_cols=20, checks=400,
+                 failing_checks=60, elements_per_section=115, title_rows=40, reference_rows=300):
+        self.form_code = form_code
+        self.sections = sections
+        self.groups = groups                  # per section: one total row over its detail rows
+        self.details = details
+        self.value_cols = value_cols          # columns C.. of numbers
+        self.checks = checks
+        self.failing_checks = failing_checks
+        self.elements_per_section = elements_per_section
+        self.title_rows = title_rows
+        self.reference_rows = reference_rows
+
 
 WORDS = ("расходы доходы оплата труда численность работников выплаты социального характера "
          "материальные затраты амортизация основных средств налоги сборы прочие поступления "
@@ -76,8 +89,9 @@ def sheet_ref(sheet, cell):
 
 
 class Form:
-    def __init__(self, seed=20261211):
+    def __init__(self, seed=20261211, shape=None):
         self.rng = random.Random(seed)
+        self.shape = shape or Shape()
         self.sections = []   # per section: its sheet name and grid of values
         self.tables = []     # (sheet name, xml rows)
 
@@ -93,8 +107,8 @@ class Form:
     def title_sheet(self):
         rows = [row([text_cell("Федеральное статистическое наблюдение")]),
                 row([text_cell("Сведения о финансовых показателях организации за 2026 год")]),
-                row([text_cell("Код формы по ОКУД"), text_cell(FORM_CODE)])]
-        for i in range(40):
+                row([text_cell("Код формы по ОКУД"), text_cell(self.shape.form_code)])]
+        for i in range(self.shape.title_rows):
             rows.append(row([text_cell("Реквизит %d: %s" % (i + 1, self.phrase(4))),
                              text_cell(self.phrase(3).capitalize())]))
         self.tables.append(("Титульный лист", rows))
@@ -104,18 +118,18 @@ class Form:
         rows = [row([text_cell("Раздел %d. %s" % (number, self.phrase(5).capitalize()))]),
                 row([text_cell("в тысячах рублей")]),
                 row([text_cell("Наименование показателя"), text_cell("№ строки")] +
-                    [text_cell("Графа %d" % (c + 3)) for c in range(VALUE_COLS)])]
+                    [text_cell("Графа %d" % (c + 3)) for c in range(self.shape.value_cols)])]
         grid = {}    # (sheet row 1-based, col index) -> value
         wrong = []   # (group, col) whose total is typed in, not summed
         line = 10
-        for group in range(GROUPS):
-            total_row = HEADER_ROWS + 1 + group * (DETAILS + 1)
+        for group in range(self.shape.groups):
+            total_row = HEADER_ROWS + 1 + group * (self.shape.details + 1)
             details = []
-            for d in range(DETAILS):
-                details.append([self.number() for _ in range(VALUE_COLS)])
+            for d in range(self.shape.details):
+                details.append([self.number() for _ in range(self.shape.value_cols)])
             totals = []
-            for c in range(VALUE_COLS):
-                s = round(sum(details[d][c] for d in range(DETAILS)), 1)   # as a spreadsheet sums decimals
+            for c in range(self.shape.value_cols):
+                s = round(sum(details[d][c] for d in range(self.shape.details)), 1)   # as a spreadsheet sums decimals
                 col = col_name(2 + c)
                 if self.rng.random() < 0.03:
                     typed = s + self.rng.randrange(1, 1000)
@@ -123,14 +137,14 @@ class Form:
                     grid[(total_row, c)] = typed
                     wrong.append((group, c))
                 else:
-                    formula = "of:=SUM([.%s%d:.%s%d])" % (col, total_row + 1, col, total_row + DETAILS)
+                    formula = "of:=SUM([.%s%d:.%s%d])" % (col, total_row + 1, col, total_row + self.shape.details)
                     totals.append(number_cell(s, formula))
                     grid[(total_row, c)] = s
             rows.append(row([text_cell("Итого по группе %d: %s" % (group + 1, self.phrase(3))),
                              text_cell("%03d" % line)] + totals))
             line += 1
-            for d in range(DETAILS):
-                for c in range(VALUE_COLS):
+            for d in range(self.shape.details):
+                for c in range(self.shape.value_cols):
                     grid[(total_row + 1 + d, c)] = details[d][c]
                 rows.append(row([text_cell("в том числе: " + self.phrase(4)), text_cell("%03d" % line)] +
                                 [number_cell(v) for v in details[d]]))
@@ -140,18 +154,18 @@ class Form:
 
     def reference_sheet(self):
         rows = [row([text_cell("Код"), text_cell("Наименование")])]
-        for i in range(300):
+        for i in range(self.shape.reference_rows):
             rows.append(row([text_cell("%05d" % (i * 7 + 11)), text_cell(self.phrase(6).capitalize())]))
         self.tables.append(("Справочник", rows))
 
     def element_sheet(self):
         rows = [row([text_cell("ID_Element"), text_cell("Name"), text_cell("Val")]),
-                row([text_cell("P_OKUD"), text_cell("Код формы по ОКУД: "), text_cell(FORM_CODE)]),
+                row([text_cell("P_OKUD"), text_cell("Код формы по ОКУД: "), text_cell(self.shape.form_code)]),
                 row([text_cell("P_FormName"), text_cell("Форма № П-4 "),
                      text_cell("Сведения о финансовых показателях организации")]),
                 row([text_cell("P_Name"), text_cell("Организация: "), text_cell("ООО «Северный ветер»")])]
         for number, (name, grid, _) in enumerate(self.sections, start=1):
-            cells = self.rng.sample(sorted(grid), ELEMENTS_PER_SECTION)
+            cells = self.rng.sample(sorted(grid), self.shape.elements_per_section)
             for sheet_row, c in sorted(cells):
                 line = 10 + sheet_row - HEADER_ROWS - 1
                 address = "%s%d" % (col_name(2 + c), sheet_row)
@@ -165,28 +179,29 @@ class Form:
         rows = [row([text_cell(h) for h in ("ID_Form", "ID_Section", "ID_Rule", "ID_Check", "Name", "Result")])]
         typed_in = [(number, group, c) for number, (_, _, wrong) in enumerate(self.sections, start=1)
                     for group, c in wrong]
-        candidates = self.rng.sample(typed_in, min(FAILING_CHECKS, len(typed_in)))   # these fail
+        candidates = self.rng.sample(typed_in, min(self.shape.failing_checks, len(typed_in)))   # these fail
         failing = 0
-        while len(candidates) < CHECKS:
-            key = (self.rng.randrange(1, SECTIONS + 1), self.rng.randrange(GROUPS), self.rng.randrange(VALUE_COLS))
+        while len(candidates) < self.shape.checks:
+            key = (self.rng.randrange(1, self.shape.sections + 1), self.rng.randrange(self.shape.groups),
+                   self.rng.randrange(self.shape.value_cols))
             if key not in candidates:
                 candidates.append(key)
         self.rng.shuffle(candidates)   # the sheet's order is not the checks' order
         for number, group, c in candidates:
             name, grid, _ = self.sections[number - 1]
-            total_row = HEADER_ROWS + 1 + group * (DETAILS + 1)
+            total_row = HEADER_ROWS + 1 + group * (self.shape.details + 1)
             col = col_name(2 + c)
-            detail_sum = sum(grid[(total_row + 1 + d, c)] for d in range(DETAILS))
+            detail_sum = sum(grid[(total_row + 1 + d, c)] for d in range(self.shape.details))
             result = 1.0 if abs(grid[(total_row, c)] - detail_sum) > 0.001 else 0.0
             failing += result > 0
             formula = "of:=IF(ABS(%s-SUM(%s))>0.001;1;0)" % (
                 sheet_ref(name, "%s%d" % (col, total_row)),
-                "[$'%s'.%s%d:.%s%d]" % (name, col, total_row + 1, col, total_row + DETAILS))
-            line = 10 + group * (DETAILS + 1)
-            rows.append(row([text_cell(FORM_CODE), number_cell(number), number_cell(group + 1),
+                "[$'%s'.%s%d:.%s%d]" % (name, col, total_row + 1, col, total_row + self.shape.details))
+            line = 10 + group * (self.shape.details + 1)
+            rows.append(row([text_cell(self.shape.form_code), number_cell(number), number_cell(group + 1),
                              number_cell(c + 3),
                              text_cell("Раздел %d: строка %03d графы %d равна сумме строк %03d-%03d"
-                                       % (number, line, c + 3, line + 1, line + DETAILS)),
+                                       % (number, line, c + 3, line + 1, line + self.shape.details)),
                              number_cell(result, formula)]))
         self.t_check_rows = len(rows)
         self.failing = failing
@@ -214,15 +229,15 @@ class Form:
         return "".join(out)
 
 
-def build():
-    form = Form()
+def build(seed=20261211, shape=None):
+    form = Form(seed, shape)
     form.title_sheet()
-    for number in range(1, SECTIONS + 1):
+    for number in range(1, form.shape.sections + 1):
         form.section_sheet(number)
     form.reference_sheet()
     form.element_sheet()
     form.check_sheet()
-    assert len(form.tables) == 30
+    assert len(form.tables) == form.shape.sections + 4
     return form
 
 

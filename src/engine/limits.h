@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/workbook.h"
+
 namespace vers::engine::limits {
 
 // Cells of one area read into memory (one Value each), and of one table.
@@ -31,12 +33,29 @@ inline constexpr uint64_t kMaxZipMembers = 10'000;
 inline constexpr size_t kMaxCellText = size_t{32} << 20;
 inline constexpr size_t kMaxSharedStringBytes = size_t{256} << 20;
 
+// A size in whole mebibytes, for messages: "256 МиБ".
+std::string in_mib(uint64_t bytes);
+
 // Throws EngineError (LimitExceeded) naming the file and what went past
 // which bound.
 [[noreturn]] void exceeded(const std::string& file, const std::string& what);
 
+// The same where the place is already written out for a message, as
+// «file» (часть «member»).
+[[noreturn]] void exceeded_at(const std::string& where, const std::string& what);
+
 // Throws as exceeded when count is past the limit; noun names what is counted
 // in the plural genitive («листов», «имён», «строк»).
 void check_count(const std::string& file, size_t count, size_t limit, const char* noun);
+
+// Throws EngineError naming the file and sheet when the area's bounds are
+// reversed (MissingTable) or it has more than kMaxAreaCells cells
+// (LimitExceeded).
+void check_area(const std::string& file, const std::string& sheet, const CellArea& area);
+
+// Throws as exceeded_at when a cell's text grows past kMaxCellText: a
+// stream of tiny elements that each add text must not grow memory without
+// end.
+void check_cell_text(size_t size, const std::string& where);
 
 }  // namespace vers::engine::limits

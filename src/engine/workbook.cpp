@@ -12,6 +12,14 @@ std::optional<CellArea> clip_to_used(const CellArea& area, const std::optional<C
   return clipped;
 }
 
+CellGrid empty_grid(const CellArea& area) {
+  CellGrid grid;
+  grid.rows = area.rows();
+  grid.cols = area.cols();
+  grid.cells.resize(size_t(grid.rows) * grid.cols);
+  return grid;
+}
+
 std::optional<ClippedArea> Workbook::read_clipped_area(size_t sheet, const CellArea& area, uint64_t max_cells) {
   const std::optional<CellArea> clipped = clip_to_used(area, used_area(sheet));
   if (!clipped) return std::nullopt;

@@ -49,6 +49,9 @@ struct CellGrid {
   const Value& at(uint32_t row, uint32_t col) const { return cells[size_t(row) * cols + col]; }
 };
 
+// A grid of Nulls of the area's size (after limits::check_area).
+CellGrid empty_grid(const CellArea& area);
+
 // area clipped on the right and at the bottom to a sheet's used area, its
 // first row and column kept: cells past the sheet's last cell hold nothing.
 // Nothing when no cell is left (or the sheet has none).

@@ -101,5 +101,56 @@ TEST(BiffNameFormula, ClassifiesBiff5Formulas) {
   expect_classified(cases, BiffVersion::Biff5, ext);
 }
 
+// "first:second" with another defined name on a side, as LibreOffice writes
+// it (tMemFunc, the operands, tRange): kept as its sides until every name
+// is read, then the area that bounds both.
+TEST(BiffNameFormula, ARangeWithANameOnASideIsResolvedOnceEveryNameIsRead) {
+  const Bytes name8 = {0x23, 2, 0, 0, 0};  // the second NAME record
+  const Bytes first8 = {0x23, 1, 0, 0, 0};
+  const Bytes name5 = {0x23, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // 12 unused bytes
+  const Bytes first5 = {0x23, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const ExternSheets ext = biff8_sheets();
+  ExternSheets ext5;
+  ext5.biff5_is_own = {true};
+
+  // The targets of four NAME records: an area, a cell, a cell on another
+  // sheet, and the range being resolved.
+  std::vector<NameTarget> all = {
+      classify_name_formula(area8(1, 4, 5, 0, 1), BiffVersion::Biff8, ext, 3),
+      classify_name_formula(ref8(1, 1, 3), BiffVersion::Biff8, ext, 3),
+      classify_name_formula(ref8(0, 0, 0), BiffVersion::Biff8, ext, 3),
+  };
+  struct RangeCase {
+    const char* what;
+    Bytes tokens;
+    BiffVersion version;
+    Kind kind;
+    CellArea area;
+  };
+  const RangeCase cases[] = {
+      {"two names", join({{0x29, 11, 0}, first8, name8, {0x11}}), BiffVersion::Biff8, Kind::Area, {1, 0, 5, 3}},
+      {"a reference and a name", join({{0x29, 13, 0}, ref8(1, 7, 0), name8, {0x11}}), BiffVersion::Biff8, Kind::Area,
+       {1, 0, 7, 3}},
+      {"two names in BIFF5", join({first5, name5, {0x11}}), BiffVersion::Biff5, Kind::Area, {1, 0, 5, 3}},
+      {"names on two sheets", join({first8, {0x23, 3, 0, 0, 0}, {0x11}}), BiffVersion::Biff8, Kind::Other, {}},
+      {"itself", join({first8, {0x23, 4, 0, 0, 0}, {0x11}}), BiffVersion::Biff8, Kind::Other, {}},
+      {"a name past the last", join({first8, {0x23, 9, 0, 0, 0}, {0x11}}), BiffVersion::Biff8, Kind::Other, {}},
+      {"name number 0", join({first8, {0x23, 0, 0, 0, 0}, {0x11}}), BiffVersion::Biff8, Kind::Other, {}},
+      {"a name without the range operator", name8, BiffVersion::Biff8, Kind::Other, {}},
+      {"a name cut short", {0x23, 1, 0}, BiffVersion::Biff8, Kind::Other, {}},
+  };
+  for (const RangeCase& c : cases) {
+    all.resize(3);
+    all.push_back(classify_name_formula(c.tokens, c.version, c.version == BiffVersion::Biff8 ? ext : ext5, 3));
+    EXPECT_EQ(all.back().kind, Kind::Other) << c.what << ": known only once every name is read";
+    const DefinedName resolved = resolve_range(all.back(), all);
+    EXPECT_EQ(resolved.kind, c.kind) << c.what;
+    if (c.kind == Kind::Area) {
+      EXPECT_EQ(resolved.sheet, 1u) << c.what;
+      EXPECT_EQ(resolved.area, c.area) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vers::engine::biff

@@ -42,8 +42,9 @@ TEST_P(BiffNames, OtherNamesHaveTheirKind) {
   struct Case {
     const char* name;
     Kind kind;
-    Kind kind_from_gnumeric;  // Gnumeric writes a union as an empty formula and
-                              // a reference into an unknown workbook as #REF!
+    Kind kind_from_gnumeric;  // Gnumeric writes a union and the range operator
+                              // between names as an empty formula, and a
+                              // reference into an unknown workbook as #REF!
   };
   const Case cases[] = {
       {"Константа", Kind::Other, Kind::Other},
@@ -51,6 +52,9 @@ TEST_P(BiffNames, OtherNamesHaveTheirKind) {
       {"ДваЛиста", Kind::MultipleAreas, Kind::MultipleAreas},
       {"Объединение", Kind::MultipleAreas, Kind::Other},
       {"Внешняя", Kind::External, Kind::Other},
+      {"Между", Kind::Area, Kind::Other},
+      {"Смесь", Kind::Area, Kind::Other},
+      {"Поперёк", Kind::Other, Kind::Other},
   };
   for (const Case& c : cases) {
     const DefinedName* name = find_name(*book_, c.name);

@@ -183,10 +183,13 @@ void write_ods(const fs::path& path, Member content) {
   write_zip(path, {std::move(mime), std::move(content)});
 }
 
-std::string ods_head() {
-  return join({"<?xml version='1.0' encoding='UTF-8'?><office:document-content ", kOdsNamespaces,
-               "><office:body><office:spreadsheet>"});
+const char kXmlDeclaration[] = "<?xml version='1.0' encoding='UTF-8'?>";
+
+// The start tags from the root element to the spreadsheet.
+std::string ods_root() {
+  return join({"<office:document-content ", kOdsNamespaces, "><office:body><office:spreadsheet>"});
 }
+std::string ods_head() { return join({kXmlDeclaration, ods_root()}); }
 const char kOdsTail[] = "</office:spreadsheet></office:body></office:document-content>";
 
 }  // namespace
@@ -257,6 +260,27 @@ std::vector<HostileFile> make_hostile_files(const fs::path& dir, double scale) {
   add("ods-token-of-17-MiB", ".ods", [&](const fs::path& p) {
     write_ods(p, deflated("content.xml", join({ods_head(), "<table:table table:name='Data'><!--"}), x1k,
                           times(17 * 1024), join({"--></table:table>", kOdsTail})));
+  });
+  // Past the bounds of the .ods content index: what comes before the first
+  // element, the start tags open around a sheet, and the distinct places
+  // of the sheets together.
+  add("ods-long-prolog", ".ods", [&](const fs::path& p) {
+    write_ods(p, deflated("content.xml", join({kXmlDeclaration, "<!--"}), x1k, times(2 * 1024),
+                          join({"-->", ods_root(), "<table:table table:name='Data'/>", kOdsTail})));
+  });
+  add("ods-deep-nesting", ".ods", [&](const fs::path& p) {
+    const uint64_t depth = times(5 * 1024);
+    std::string closing;
+    for (uint64_t i = 0; i < depth; ++i) closing += "</x:a>";
+    write_ods(p, deflated("content.xml", ods_head(), join({"<x:a xmlns:x='urn:x' v='", x1k, "'>"}), depth,
+                          join({"<table:table table:name='Data'/>", closing, kOdsTail})));
+  });
+  add("ods-sheets-in-many-places", ".ods", [&](const fs::path& p) {
+    const std::string a(size_t(times(3 << 20)), 'a'), b(a.size(), 'b');
+    write_ods(p, deflated("content.xml", ods_head(),
+                          join({"<x:w xmlns:x='urn:x' v='", a, "'><table:table table:name='t'/></x:w><x:w xmlns:x='urn:x' v='",
+                                b, "'><table:table table:name='t'/></x:w>"}),
+                          3, kOdsTail));
   });
   add("xlsx-strings-in-utf-16", ".xlsx", [&](const fs::path& p) {
     const std::string text = join({"<?xml version='1.0' encoding='UTF-16'?><sst xmlns='", kMain,

@@ -59,5 +59,44 @@ TEST(OdsRangeAddress, ClassifiesNamedExpressions) {
   EXPECT_EQ(area.area, (CellArea{0, 0, 1, 1}));
 }
 
+TEST(OdsRangeAddress, ARangeOfTwoReferencesOrNamesIsTheAreaThatBoundsBoth) {
+  DefinedName start, end, elsewhere;
+  start.name = "Начало";
+  start.kind = end.kind = elsewhere.kind = Kind::Area;
+  start.area = {0, 0, 0, 0};
+  end.name = "Конец";
+  end.area = {2, 1, 3, 2};
+  elsewhere.name = "Чужой";
+  elsewhere.sheet = 1;
+  const std::vector<DefinedName> read = {start, end, elsewhere};
+  const NameLookup lookup(read);
+  struct Case {
+    const char* expression;
+    Kind kind;
+    CellArea area;
+  } cases[] = {
+      // As LibreOffice writes a range of names and of a reference and a name.
+      {"Начало:Конец", Kind::Area, {0, 0, 3, 2}},
+      {"[$Лист1.$E$9]:Начало", Kind::Area, {0, 0, 8, 4}},
+      // Two references: LibreOffice saves them as one range address, so no
+      // application here writes this; by hand, as another writer may.
+      {"of:=[$Лист1.$C$3]:[$Лист1.$A$1:.$A$2]", Kind::Area, {0, 0, 2, 2}},
+      {"of:=[$'It''s'.$A$1]:Конец", Kind::Other, {}},
+      {"Начало:Чужой", Kind::Other, {}},
+      {"Начало:Нет", Kind::Other, {}},
+      {"of:=SUM(Начало:Конец)", Kind::Other, {}},
+  };
+  for (const Case& c : cases) {
+    const DefinedName n = classify_expression("Имя", c.expression, kSheets, &lookup);
+    EXPECT_EQ(n.name, "Имя");
+    EXPECT_EQ(n.kind, c.kind) << c.expression;
+    if (c.kind != Kind::Area || n.kind != Kind::Area) continue;
+    EXPECT_EQ(n.sheet, 0u) << c.expression;
+    EXPECT_EQ(n.area, c.area) << c.expression;
+  }
+  // Without the names read, a name on a side is not known yet.
+  EXPECT_EQ(classify_expression("Имя", "Начало:Конец", kSheets).kind, Kind::Other);
+}
+
 }  // namespace
 }  // namespace vers::engine::ods

@@ -56,5 +56,46 @@ TEST(XlsxDefinedName, ClassifiesReferences) {
   }
 }
 
+// Names a range operator may have on its sides, as read from the file.
+DefinedName named(const char* name, Kind kind, size_t sheet = 0, CellArea area = {}) {
+  DefinedName n;
+  n.name = name;
+  n.kind = kind;
+  n.sheet = sheet;
+  n.area = area;
+  return n;
+}
+
+TEST(XlsxDefinedName, ARangeOfTwoNamesIsTheAreaThatBoundsBoth) {
+  const std::vector<DefinedName> read = {
+      named("Начало", Kind::Area, 0, {0, 0, 0, 0}), named("Конец", Kind::Area, 0, {2, 1, 3, 2}),
+      named("Чужой", Kind::Area, 1, {5, 5, 5, 5}), named("Список", Kind::MultipleAreas)};
+  const NameLookup lookup(read);
+  struct Case {
+    const char* formula;
+    Kind kind;
+    CellArea area;
+  } cases[] = {
+      {"Начало:Конец", Kind::Area, {0, 0, 3, 2}},  // as LibreOffice writes it
+      {"=конец : НАЧАЛО", Kind::Area, {0, 0, 3, 2}},
+      {"Лист1!$E$9:Начало", Kind::Area, {0, 0, 8, 4}},
+      {"Конец:Лист1!$A$7:$B$8", Kind::Area, {2, 0, 7, 2}},
+      {"Начало:Чужой", Kind::Other, {}},
+      {"Начало:Список", Kind::Other, {}},
+      {"Начало:Нет", Kind::Other, {}},
+      {"SUM(Начало:Конец)", Kind::Other, {}},
+  };
+  for (const Case& c : cases) {
+    const DefinedName n = classify_reference("Имя", c.formula, kSheets, &lookup);
+    EXPECT_EQ(n.name, "Имя");
+    EXPECT_EQ(n.kind, c.kind) << c.formula;
+    if (c.kind != Kind::Area || n.kind != Kind::Area) continue;
+    EXPECT_EQ(n.sheet, 0u) << c.formula;
+    EXPECT_EQ(n.area, c.area) << c.formula;
+  }
+  // Without the names read, a name on a side is not known yet.
+  EXPECT_EQ(classify_reference("Имя", "Начало:Конец", kSheets).kind, Kind::Other);
+}
+
 }  // namespace
 }  // namespace vers::engine::xlsx

@@ -36,18 +36,8 @@ class BiffWorkbook final : public Workbook {
 
   CellGrid read_area(size_t sheet, const CellArea& area) override {
     check_sheet(sheet);
-    if (area.first_row > area.last_row || area.first_col > area.last_col)
-      throw EngineError(ErrorKind::MissingTable, "Книга «" + book_ + "», лист «" + sheet_names_[sheet] + "»: пустая область");
-    // In 64 bits: rows() wraps to 0 for an area of all 2^32 rows.
-    const uint64_t rows = uint64_t{area.last_row} - area.first_row + 1;
-    const uint64_t cells = rows * (uint64_t{area.last_col} - area.first_col + 1);
-    if (cells > limits::kMaxAreaCells)
-      throw EngineError(ErrorKind::LimitExceeded, "Книга «" + book_ + "», лист «" + sheet_names_[sheet] + "»: область из " +
-                        std::to_string(cells) + " ячеек больше допустимых " + std::to_string(limits::kMaxAreaCells));
-    CellGrid grid;
-    grid.rows = area.rows();
-    grid.cols = area.cols();
-    grid.cells.resize(static_cast<size_t>(cells));
+    limits::check_area(book_, sheet_names_[sheet], area);
+    CellGrid grid = empty_grid(area);
     std::optional<CellArea> used = scan(sheet, &area, &grid);
     if (!used_[sheet]) used_[sheet] = used;  // the same pass gives the used area
     return grid;

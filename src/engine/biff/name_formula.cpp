@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/cfb/little_endian.h"
+#include "engine/name_range.h"
 
 namespace vers::engine::biff {
 namespace {
@@ -14,6 +15,7 @@ constexpr uint8_t kParen = 0x15;
 constexpr uint8_t kMemArea = 0x26;
 constexpr uint8_t kMemErr = 0x27;
 constexpr uint8_t kMemNoMem = 0x28;
+constexpr uint8_t kName = 0x23;
 constexpr uint8_t kMemFunc = 0x29;
 constexpr uint8_t kMemAreaN = 0x2E;
 constexpr uint8_t kMemNoMemN = 0x2F;
@@ -85,12 +87,43 @@ bool read_reference(std::span<const uint8_t> t, size_t& pos, uint8_t base, BiffV
   return true;
 }
 
+// What a name made of the references, joined by unions, refers to.
+NameTarget classify_references(const std::vector<Reference>& refs, size_t sheet_count) {
+  const NameTarget other;
+  // Into another workbook, whatever its sheets (a writer that cannot find
+  // them marks them deleted).
+  if (std::any_of(refs.begin(), refs.end(), [](const Reference& r) { return !r.own; }))
+    return {DefinedName::Kind::External, 0, {}, {}};
+  if (std::any_of(refs.begin(), refs.end(), [](const Reference& r) { return r.deleted; })) return other;
+  const Reference& ref = refs.front();
+  if (refs.size() > 1 || ref.first_sheet != ref.last_sheet) return {DefinedName::Kind::MultipleAreas, 0, {}, {}};
+  if (size_t(ref.first_sheet) >= sheet_count) return other;
+  CellArea area = ref.area;
+  if (area.first_row > area.last_row) std::swap(area.first_row, area.last_row);
+  if (area.first_col > area.last_col) std::swap(area.first_col, area.last_col);
+  return {DefinedName::Kind::Area, size_t(ref.first_sheet), area, {}};
+}
+
+DefinedName as_defined_name(const NameTarget& target) {
+  DefinedName name;
+  name.kind = target.kind;
+  name.sheet = target.sheet;
+  name.area = target.area;
+  return name;
+}
+
+// One operand of the formula: a reference, or another defined name.
+struct Operand {
+  uint16_t name = 0;  // the NAME record, from 1; 0 for a reference
+  Reference reference;
+};
+
 }  // namespace
 
 NameTarget classify_name_formula(std::span<const uint8_t> t, BiffVersion version, const ExternSheets& ext,
                                  size_t sheet_count) {
   const NameTarget other;
-  std::vector<Reference> refs;
+  std::vector<Operand> operands;
   size_t unions = 0;
   size_t ranges = 0;
   for (size_t pos = 0; pos < t.size();) {
@@ -118,48 +151,64 @@ NameTarget classify_name_formula(std::span<const uint8_t> t, BiffVersion version
       case kMemNoMemN:
         skip = 2;
         break;
+      case kName: {
+        // The NAME record's number, then unused bytes: 2 in BIFF8, 12 in BIFF5.
+        const size_t size = version == BiffVersion::Biff8 ? 4 : 14;
+        if (t.size() - pos < size) return other;
+        operands.push_back({read_u16(t.data() + pos), {}});
+        if (operands.back().name == 0) return other;
+        pos += size;
+        continue;
+      }
       case kRef3d:
       case kArea3d:
       case kRefErr3d:
       case kAreaErr3d: {
-        Reference ref;
-        if (!read_reference(t, pos, base, version, ext, ref)) return other;
-        refs.push_back(ref);
+        Operand operand;
+        if (!read_reference(t, pos, base, version, ext, operand.reference)) return other;
+        operands.push_back(operand);
         continue;
       }
       default:
-        return other;  // a function, a name, a reference without a sheet ...
+        return other;  // a function, a reference without a sheet ...
     }
     if (t.size() - pos < skip) return other;
     pos += skip;
   }
-  // "first:second", the range operator between two references of one
-  // sheet, is the one area that bounds both.
-  if (ranges == 1 && unions == 0 && refs.size() == 2 && refs[0].own && refs[1].own && !refs[0].deleted &&
-      !refs[1].deleted && refs[0].first_sheet == refs[0].last_sheet && refs[1].first_sheet == refs[1].last_sheet &&
-      refs[0].first_sheet == refs[1].first_sheet) {
-    const CellArea& a = refs[0].area;
-    const CellArea& b = refs[1].area;
-    refs[0].area = {std::min({a.first_row, a.last_row, b.first_row, b.last_row}),
-                    std::min({a.first_col, a.last_col, b.first_col, b.last_col}),
-                    std::max({a.first_row, a.last_row, b.first_row, b.last_row}),
-                    std::max({a.first_col, a.last_col, b.first_col, b.last_col})};
-    refs.pop_back();
-    ranges = 0;
+  // "first:second", the range operator between two operands: the area
+  // that bounds both, once a side that names another name is known.
+  if (ranges == 1 && unions == 0 && operands.size() == 2) {
+    NameTarget range;
+    for (const Operand& operand : operands) {
+      RangeSide& side = range.sides.emplace_back();
+      side.name = operand.name;
+      if (!operand.name) side.reference = as_defined_name(classify_references({operand.reference}, sheet_count));
+    }
+    if (operands[0].name || operands[1].name) return range;
+    const DefinedName area = range_of(range.sides[0].reference, range.sides[1].reference);
+    return {area.kind, area.sheet, area.area, {}};
   }
-  if (refs.empty() || ranges != 0 || unions + 1 != refs.size()) return other;
-  // Into another workbook, whatever its sheets (a writer that cannot find
-  // them marks them deleted).
-  if (std::any_of(refs.begin(), refs.end(), [](const Reference& r) { return !r.own; }))
-    return {DefinedName::Kind::External, 0, {}};
-  if (std::any_of(refs.begin(), refs.end(), [](const Reference& r) { return r.deleted; })) return other;
-  const Reference& ref = refs.front();
-  if (refs.size() > 1 || ref.first_sheet != ref.last_sheet) return {DefinedName::Kind::MultipleAreas, 0, {}};
-  if (size_t(ref.first_sheet) >= sheet_count) return other;
-  CellArea area = ref.area;
-  if (area.first_row > area.last_row) std::swap(area.first_row, area.last_row);
-  if (area.first_col > area.last_col) std::swap(area.first_col, area.last_col);
-  return {DefinedName::Kind::Area, size_t(ref.first_sheet), area};
+  if (operands.empty() || ranges != 0 || unions + 1 != operands.size()) return other;
+  std::vector<Reference> refs;
+  for (const Operand& operand : operands) {
+    if (operand.name) return other;  // a name among others
+    refs.push_back(operand.reference);
+  }
+  return classify_references(refs, sheet_count);
+}
+
+DefinedName resolve_range(const NameTarget& target, const std::vector<NameTarget>& all) {
+  if (target.sides.size() != 2) return as_defined_name(target);
+  DefinedName sides[2];
+  for (size_t i = 0; i < 2; ++i) {
+    const RangeSide& side = target.sides[i];
+    if (!side.name) {
+      sides[i] = side.reference;
+    } else if (side.name <= all.size()) {
+      sides[i] = as_defined_name(all[side.name - 1u]);  // a range of names there is Other
+    }
+  }
+  return range_of(sides[0], sides[1]);
 }
 
 }  // namespace vers::engine::biff

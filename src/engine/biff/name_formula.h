@@ -28,13 +28,28 @@ struct ExternSheets {
   std::vector<bool> biff5_is_own;
 };
 
+// One side of "first:second", the range operator, when a side names
+// another defined name.
+struct RangeSide {
+  uint16_t name = 0;      // the NAME record it names, numbered from 1 as formulas count them; 0: a reference
+  DefinedName reference;  // what a side that is a reference refers to
+};
+
 struct NameTarget {
   DefinedName::Kind kind = DefinedName::Kind::Other;
   size_t sheet = 0;  // for Area
   CellArea area;     // for Area
+  // Two for "first:second" with another defined name on a side: kind is
+  // Other until resolve_range knows every name.
+  std::vector<RangeSide> sides;
 };
 
 NameTarget classify_name_formula(std::span<const uint8_t> tokens, BiffVersion version,
                                  const ExternSheets& extern_sheets, size_t sheet_count);
+
+// What a target with sides refers to, given the targets of every NAME
+// record in file order: the area that bounds both sides, or Other. A side
+// that names a range of names is no area.
+DefinedName resolve_range(const NameTarget& target, const std::vector<NameTarget>& all);
 
 }  // namespace vers::engine::biff

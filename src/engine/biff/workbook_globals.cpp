@@ -41,17 +41,25 @@ SheetInfo read_sheet(std::span<const uint8_t> data, const WorkbookGlobals& g, Re
   return sheet;
 }
 
-// Adds the name when it is a user's workbook-wide name. Built-in names
-// (print areas, filters ...) are left out so they never shadow a user's.
-void add_name(std::span<const uint8_t> data, const ExternSheets& ext, WorkbookGlobals& g, RecordCursor& cursor) {
+// One NAME record's name.
+struct NameRecord {
+  std::string name;
+  bool workbook_wide = false;  // a user's name of the whole workbook
+};
+
+// Reads a NAME record, and what it refers to into target. Built-in names
+// (print areas, filters ...) are not workbook-wide names, so they never
+// shadow a user's.
+NameRecord read_name(std::span<const uint8_t> data, const ExternSheets& ext, const WorkbookGlobals& g,
+                     RecordCursor& cursor, NameTarget& target) {
   if (data.size() < kNameHeaderSize) throw RecordCursor::Truncated{};
   const uint16_t flags = read_u16(data.data());
   const size_t chars = data[3];
   const size_t formula_size = read_u16(data.data() + 4);
   const uint16_t sheet_number = read_u16(data.data() + 8);  // 1-based; 0 for the workbook
-  if ((flags & kNameBuiltIn) || sheet_number != 0) return;
 
-  DefinedName name;
+  NameRecord name;
+  name.workbook_wide = !(flags & kNameBuiltIn) && sheet_number == 0;
   size_t text_bytes = chars;
   cursor.start({data.subspan(kNameHeaderSize)});
   if (g.version == BiffVersion::Biff8) {
@@ -63,11 +71,8 @@ void add_name(std::span<const uint8_t> data, const ExternSheets& ext, WorkbookGl
   }
   const std::span<const uint8_t> formula = data.subspan(kNameHeaderSize + text_bytes);
   if (formula.size() < formula_size) throw RecordCursor::Truncated{};
-  const NameTarget target = classify_name_formula(formula.first(formula_size), g.version, ext, g.sheets.size());
-  name.kind = target.kind;
-  name.sheet = target.sheet;
-  name.area = target.area;
-  g.names.push_back(std::move(name));
+  target = classify_name_formula(formula.first(formula_size), g.version, ext, g.sheets.size());
+  return name;
 }
 
 }  // namespace
@@ -161,10 +166,19 @@ WorkbookGlobals read_workbook_globals(std::span<const uint8_t> stream, const std
       r = sheet;
       g.sheets.push_back(read_sheet(sheet.data, g, cursor));
     }
+    // Every NAME record is read first: a name made with the range operator
+    // may name another that comes after it.
+    std::vector<NameRecord> names;
+    std::vector<NameTarget> targets;
     for (const PendingName& name : pending.names) {
       r.type = record::kName;
       r.offset = name.offset;
-      add_name(name.data, ext, g, cursor);
+      names.push_back(read_name(name.data, ext, g, cursor, targets.emplace_back()));
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (!names[i].workbook_wide) continue;
+      DefinedName& defined = g.names.emplace_back(resolve_range(targets[i], targets));
+      defined.name = std::move(names[i].name);
     }
   } catch (const RecordCursor::Truncated&) {
     throw_damaged(book, describe_record(r.type, r.offset) + " обрезана");

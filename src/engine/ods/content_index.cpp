@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/error.h"
+#include "engine/limits.h"
 #include "engine/xml/markup_scanner.h"
 #include "engine/xml/xml_reader.h"
 
@@ -53,7 +54,7 @@ class WatchingSink : public ContentSink {
   void named_range(std::string_view name, std::string_view address, std::string_view expression) override {
     sink_.named_range(name, address, expression);
   }
-  void null_date(const xml::Epoch& epoch) override { sink_.null_date(epoch); }
+  void null_date(const sheet::Epoch& epoch) override { sink_.null_date(epoch); }
 
   bool take_began() { return std::exchange(began_, false); }
 
@@ -189,7 +190,8 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
     }
     if (tag.kind == Kind::Start) {
       open_bytes_ += tag.raw.size();
-      if (open_bytes_ > kMaxOpenTags) throw EngineError(ErrorKind::LimitExceeded, damaged(stream_.what(), "слишком глубокая вложенность элементов"));
+      if (open_bytes_ > kMaxOpenTags)
+        limits::exceeded_at(stream_.what(), "начальные теги элементов вокруг листа длиннее " + limits::in_mib(kMaxOpenTags));
       open_.push_back({std::string(tag.raw), std::string(tag.name)});
     }
   }
@@ -272,7 +274,7 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
 
   void keep_prolog() {
     if (index_.prolog_.size() + chunk_.size() > kMaxProlog + kChunk)
-      throw EngineError(ErrorKind::Damaged, damaged(stream_.what(), "нет корневого элемента"));
+      limits::exceeded_at(stream_.what(), "текст перед первым элементом длиннее " + limits::in_mib(kMaxProlog));
     index_.prolog_.append(chunk_);
   }
 
@@ -324,7 +326,8 @@ class IndexBuilder : public xml::MarkupScanner::Listener {
     auto& contexts = index_.contexts_;
     if (!contexts.empty() && contexts.back().open_tags == open_tags) return contexts.size() - 1;
     contexts_bytes_ += open_tags.size() + close_tags.size();
-    if (contexts_bytes_ > kMaxContexts) throw EngineError(ErrorKind::LimitExceeded, damaged(stream_.what(), "слишком много разных мест для листов"));
+    if (contexts_bytes_ > kMaxContexts)
+      limits::exceeded_at(stream_.what(), "теги вокруг листов в разных местах вместе длиннее " + limits::in_mib(kMaxContexts));
     contexts.push_back({std::move(open_tags), std::move(close_tags)});
     return contexts.size() - 1;
   }
@@ -357,7 +360,7 @@ std::unique_ptr<ContentIndex> ContentIndex::build(const zip::Archive& archive, c
   return index;
 }
 
-void ContentIndex::read_sheet(size_t sheet, const xml::Epoch& epoch, ContentSink& sink) const {
+void ContentIndex::read_sheet(size_t sheet, const sheet::Epoch& epoch, ContentSink& sink) const {
   const Sheet& place = sheets_.at(sheet);
   const Context& context = contexts_[place.context];
   if (!stream_ || stream_->position() > place.begin) stream_ = archive_.open(member_);

@@ -29,7 +29,7 @@ class ContentIndex {
   // Streams the cells of one sheet through the sink, which sees it under its
   // own number and with the document's null date. Sheets read in the order
   // of the document cost one pass over the member.
-  void read_sheet(size_t sheet, const xml::Epoch& epoch, ContentSink& sink) const;
+  void read_sheet(size_t sheet, const sheet::Epoch& epoch, ContentSink& sink) const;
 
  private:
   friend class IndexBuilder;

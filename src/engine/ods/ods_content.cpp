@@ -6,9 +6,9 @@
 
 #include "engine/error.h"
 #include "engine/limits.h"
-#include "engine/xml/a1_reference.h"
-#include "engine/xml/limits.h"
-#include "engine/xml/serial_date.h"
+#include "engine/sheet/a1_reference.h"
+#include "engine/limits.h"
+#include "engine/sheet/serial_date.h"
 #include "engine/xml/xml_reader.h"
 #include "engine/zip/zip_archive.h"
 
@@ -64,7 +64,7 @@ class ContentHandler : public xml::Handler {
         sink_.sheet(sheet_index(), sheet_name ? sheet_name : "");
         wanted_ = sink_.wants_cells(sheet_index());
       } else if (name.local == "table-row" && table_depth_) {
-        rows_repeated_ = repeat_count(a.find(kTable, "number-rows-repeated"), xml::kMaxRows);
+        rows_repeated_ = repeat_count(a.find(kTable, "number-rows-repeated"), sheet::kMaxRows);
         col_ = 0;
         if (wanted_) sink_.row(sheet_index(), row_);
       } else if ((name.local == "table-cell" || name.local == "covered-table-cell") && table_depth_) {
@@ -77,7 +77,7 @@ class ContentHandler : public xml::Handler {
         sink_.named_range(attribute(a, kTable, "name"), "", attribute(a, kTable, "expression"));
       } else if (name.local == "null-date" && !table_depth_) {
         const char* date = a.find(kTable, "date-value");
-        if (date && xml::parse_epoch(std::string_view(date).substr(0, 10), epoch_)) sink_.null_date(epoch_);
+        if (date && sheet::parse_epoch(std::string_view(date).substr(0, 10), epoch_)) sink_.null_date(epoch_);
       }
     } else if (name.is(kOffice, "spreadsheet") && !spreadsheet_depth_) {
       spreadsheet_depth_ = depth_;
@@ -115,7 +115,7 @@ class ContentHandler : public xml::Handler {
 
   void start_cell(const xml::Attributes& a) {
     cell_depth_ = depth_;
-    cols_repeated_ = repeat_count(a.find(kTable, "number-columns-repeated"), xml::kMaxColumns);
+    cols_repeated_ = repeat_count(a.find(kTable, "number-columns-repeated"), sheet::kMaxColumns);
     if (!wanted_) {
       collect_text_ = false;
       return;
@@ -156,7 +156,7 @@ class ContentHandler : public xml::Handler {
       paragraph_depth_ = depth_;
     } else if (paragraph_depth_ && name.local == "s") {
       const uint32_t count = repeat_count(a.find(kText, "c"), uint32_t(limits::kMaxCellText));
-      xml::check_cell_text(text_.size() + count, what_);
+      limits::check_cell_text(text_.size() + count, what_);
       text_.append(count, ' ');
     } else if (paragraph_depth_ && name.local == "tab") {
       append("\t");
@@ -174,11 +174,11 @@ class ContentHandler : public xml::Handler {
     cell_depth_ = 0;
     paragraph_depth_ = 0;
     annotation_depth_ = 0;
-    if (wanted_ && row_ < xml::kMaxRows && col_ < xml::kMaxColumns) {
+    if (wanted_ && row_ < sheet::kMaxRows && col_ < sheet::kMaxColumns) {
       const Value value = cell_value();
       if (!value.is_null()) {
-        const uint32_t rows = uint32_t(std::min<uint64_t>(rows_repeated_, xml::kMaxRows - row_));
-        const uint32_t cols = uint32_t(std::min<uint64_t>(cols_repeated_, xml::kMaxColumns - col_));
+        const uint32_t rows = uint32_t(std::min<uint64_t>(rows_repeated_, sheet::kMaxRows - row_));
+        const uint32_t cols = uint32_t(std::min<uint64_t>(cols_repeated_, sheet::kMaxColumns - col_));
         sink_.cells(sheet_index(), uint32_t(row_), rows, uint32_t(col_), cols, value);
       }
     }
@@ -191,8 +191,8 @@ class ContentHandler : public xml::Handler {
     if (value_type_ == "float" || value_type_ == "percentage" || value_type_ == "currency")
       return read_double(value_, number) ? Value::number(number) : Value();
     if (value_type_ == "date")
-      return xml::iso_date_to_serial(value_, epoch_, number) ? Value::number(number) : Value();
-    if (value_type_ == "time") return xml::iso_duration_to_days(value_, number) ? Value::number(number) : Value();
+      return sheet::iso_date_to_serial(value_, epoch_, number) ? Value::number(number) : Value();
+    if (value_type_ == "time") return sheet::iso_duration_to_days(value_, number) ? Value::number(number) : Value();
     if (value_type_ == "boolean") {
       if (value_ == "true" || value_ == "1") return Value::boolean(true);
       if (value_ == "false" || value_ == "0") return Value::boolean(false);
@@ -208,11 +208,11 @@ class ContentHandler : public xml::Handler {
     text_ += s;
     check_text_size();
   }
-  void check_text_size() const { xml::check_cell_text(text_.size(), what_); }
+  void check_text_size() const { limits::check_cell_text(text_.size(), what_); }
 
   ContentSink& sink_;
   std::string what_;
-  xml::Epoch epoch_;
+  sheet::Epoch epoch_;
 
   int depth_ = 0;
   int spreadsheet_depth_ = 0;

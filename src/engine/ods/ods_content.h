@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "engine/value.h"
-#include "engine/xml/serial_date.h"
+#include "engine/sheet/serial_date.h"
 
 namespace vers::engine::zip {
 class MemberStream;
@@ -41,7 +41,7 @@ class ContentSink {
   // ("of:=[$Лист1.$A$1]~[$Лист2.$B$2]") and an empty address.
   virtual void named_range(std::string_view name, std::string_view range_address, std::string_view expression) = 0;
   // The document's null date, when it gives one.
-  virtual void null_date(const xml::Epoch&) {}
+  virtual void null_date(const sheet::Epoch&) {}
   // True ends the reading early.
   virtual bool done() const { return false; }
 };
@@ -50,7 +50,7 @@ class ContentSink {
 // null date in force (for a part of the document cut out of the whole).
 struct ContentStart {
   size_t first_sheet = 0;
-  xml::Epoch epoch;
+  sheet::Epoch epoch;
 };
 
 // The XML handler behind read_content, for a caller that feeds the parser

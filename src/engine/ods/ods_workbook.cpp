@@ -6,11 +6,11 @@
 
 #include "engine/error.h"
 #include "engine/limits.h"
+#include "engine/name_range.h"
 #include "engine/ods/content_index.h"
 #include "engine/ods/ods_content.h"
 #include "engine/ods/ods_range_address.h"
-#include "engine/xml/cell_runs.h"
-#include "engine/xml/limits.h"
+#include "engine/sheet/cell_runs.h"
 #include "engine/zip/zip_archive.h"
 
 namespace vers::engine::ods {
@@ -27,13 +27,13 @@ class GlobalsSink : public ContentSink {
   }
   bool wants_cells(size_t) const override { return true; }
   void cells(size_t sheet, uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const Value&) override {
-    xml::grow(used[sheet], CellArea{row, col, row + rows - 1, col + cols - 1});
+    sheet::grow(used[sheet], CellArea{row, col, row + rows - 1, col + cols - 1});
   }
   void named_range(std::string_view name, std::string_view address, std::string_view expression) override {
     ranges.push_back({std::string(name), std::string(address), std::string(expression)});
     limits::check_count(file, ranges.size(), limits::kMaxDefinedNames, "имён");
   }
-  void null_date(const xml::Epoch& date) override { epoch = date; }
+  void null_date(const sheet::Epoch& date) override { epoch = date; }
 
   std::string file;
   std::vector<std::string> names;
@@ -42,7 +42,7 @@ class GlobalsSink : public ContentSink {
     std::string name, address, expression;
   };
   std::vector<Range> ranges;
-  xml::Epoch epoch;
+  sheet::Epoch epoch;
 };
 
 // The used area of one sheet, and its cells while they are few enough.
@@ -56,7 +56,7 @@ class UsedAreaSink : public ContentSink {
   }
   void named_range(std::string_view, std::string_view, std::string_view) override {}
 
-  xml::CellRuns runs;
+  sheet::CellRuns runs;
 
  private:
   size_t sheet_;
@@ -66,13 +66,13 @@ class UsedAreaSink : public ContentSink {
 // reading once the rows below the area begin.
 class AreaSink : public ContentSink {
  public:
-  AreaSink(size_t sheet, const CellArea& area) : sheet_(sheet), area_(area), grid(xml::empty_grid(area)) {}
+  AreaSink(size_t sheet, const CellArea& area) : sheet_(sheet), area_(area), grid(empty_grid(area)) {}
 
   void sheet(size_t index, std::string_view) override { past_ = index > sheet_; }
   bool wants_cells(size_t sheet) const override { return sheet == sheet_; }
   void row(size_t, uint64_t row) override { past_ = past_ || row > area_.last_row; }
   void cells(size_t, uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const Value& value) override {
-    xml::fill(grid, area_, CellArea{row, col, row + rows - 1, col + cols - 1}, value);
+    sheet::fill(grid, area_, CellArea{row, col, row + rows - 1, col + cols - 1}, value);
   }
   void named_range(std::string_view, std::string_view, std::string_view) override {}
   bool done() const override { return past_; }
@@ -119,6 +119,13 @@ class OdsWorkbook : public Workbook {
     for (auto& range : globals.ranges)
       names_.push_back(range.address.empty() ? classify_expression(range.name, range.expression, sheet_names_)
                                              : classify_range_address(range.name, range.address, sheet_names_));
+    // Then a name made with the range operator from other names
+    // ("Начало:Конец"), which may come after it, looked up as they were read.
+    const std::vector<DefinedName> read = names_;
+    const NameLookup lookup(read);
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (names_[i].kind == DefinedName::Kind::Other && globals.ranges[i].address.empty())
+        names_[i] = classify_expression(names_[i].name, globals.ranges[i].expression, sheet_names_, &lookup);
   }
 
   const std::vector<std::string>& sheet_names() const override { return sheet_names_; }
@@ -139,13 +146,13 @@ class OdsWorkbook : public Workbook {
 
   CellGrid read_area(size_t sheet, const CellArea& area) override {
     check_sheet(sheet);
-    xml::check_area(area, archive_->display_name(), sheet_names_[sheet]);
+    limits::check_area(archive_->display_name(), sheet_names_[sheet], area);
     // Nothing of the sheet lies in the area: no need to read the file.
     if (used_known_[sheet]) {
       const auto& used = used_[sheet];
       if (!used || area.first_row > used->last_row || area.last_row < used->first_row ||
           area.first_col > used->last_col || area.last_col < used->first_col)
-        return xml::empty_grid(area);
+        return empty_grid(area);
     }
     if (last_runs_ && last_runs_->first == sheet) {
       CellGrid grid = last_runs_->second.grid(area);
@@ -169,9 +176,9 @@ class OdsWorkbook : public Workbook {
   std::vector<std::string> sheet_names_;
   std::vector<std::optional<CellArea>> used_;
   std::vector<bool> used_known_;
-  std::optional<std::pair<size_t, xml::CellRuns>> last_runs_;  // the cells met by the last used_area
+  std::optional<std::pair<size_t, sheet::CellRuns>> last_runs_;  // the cells met by the last used_area
   std::vector<DefinedName> names_;
-  xml::Epoch epoch_;
+  sheet::Epoch epoch_;
 };
 
 }  // namespace

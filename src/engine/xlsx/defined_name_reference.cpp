@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/xml/a1_reference.h"
+#include "engine/name_range.h"
+#include "engine/sheet/a1_reference.h"
 
 namespace vers::engine::xlsx {
 namespace {
@@ -27,14 +28,14 @@ struct Reference {
 };
 
 std::optional<Reference> split_reference(std::string_view text) {
-  const size_t bang = xml::find_unquoted(text, '!');
+  const size_t bang = sheet::find_unquoted(text, '!');
   if (bang == std::string_view::npos) return std::nullopt;
   Reference r;
   const std::string_view sheet_part = text.substr(0, bang);
   r.cells = text.substr(bang + 1);
   size_t pos = 0;
   if (sheet_part.starts_with('\'')) {
-    if (!xml::read_quoted_name(sheet_part, pos, r.sheet) || pos != sheet_part.size()) return std::nullopt;
+    if (!sheet::read_quoted_name(sheet_part, pos, r.sheet) || pos != sheet_part.size()) return std::nullopt;
   } else {
     r.sheet = std::string(sheet_part);
   }
@@ -51,38 +52,49 @@ std::optional<std::pair<size_t, CellArea>> area_of(const Reference& r, const std
     if (!(c == '$' || c == ':' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
       return std::nullopt;
   const size_t colon = r.cells.find(':');
-  const auto first = xml::parse_a1_point(r.cells.substr(0, colon));
-  std::optional<xml::A1Point> last;
+  const auto first = sheet::parse_a1_point(r.cells.substr(0, colon));
+  std::optional<sheet::A1Point> last;
   if (colon != std::string_view::npos) {
-    last = xml::parse_a1_point(r.cells.substr(colon + 1));
+    last = sheet::parse_a1_point(r.cells.substr(colon + 1));
     if (!last) return std::nullopt;
   }
   if (!first) return std::nullopt;
   constexpr uint32_t kSheetRows = 1048576;  // the rows of an Office Open XML sheet
-  const auto area = xml::make_a1_area(*first, last, kSheetRows);
+  const auto area = sheet::make_a1_area(*first, last, kSheetRows);
   const auto sheet = std::find(sheet_names.begin(), sheet_names.end(), r.sheet);
   if (!area || sheet == sheet_names.end()) return std::nullopt;
   return std::pair{size_t(sheet - sheet_names.begin()), *area};
 }
 
-// "Sheet!A1:Sheet!C3", the range operator between two references of one
-// sheet: the area that bounds both.
-std::optional<std::pair<size_t, CellArea>> range_of_two(std::string_view text,
-                                                        const std::vector<std::string>& sheet_names) {
-  const size_t bang = xml::find_unquoted(text, '!');
-  if (bang == std::string_view::npos) return std::nullopt;
-  for (size_t colon = xml::find_unquoted(text, ':', bang); colon != std::string_view::npos;
-       colon = xml::find_unquoted(text, ':', colon + 1)) {
-    const auto left = split_reference(trim(text.substr(0, colon)));
-    const auto right = split_reference(trim(text.substr(colon + 1)));
-    if (!left || !right) continue;
-    const auto a = area_of(*left, sheet_names);
-    const auto b = area_of(*right, sheet_names);
-    if (!a || !b || a->first != b->first) return std::nullopt;
-    return std::pair{a->first, CellArea{std::min(a->second.first_row, b->second.first_row),
-                                        std::min(a->second.first_col, b->second.first_col),
-                                        std::max(a->second.last_row, b->second.last_row),
-                                        std::max(a->second.last_col, b->second.last_col)}};
+// One side of "first:second": a reference to one sheet's cells, or
+// another defined name when names are given. Nothing when it is neither.
+std::optional<DefinedName> side_of(std::string_view text, const std::vector<std::string>& sheet_names,
+                                   const NameLookup* names) {
+  if (sheet::find_unquoted(text, '!') != std::string_view::npos) {
+    const auto reference = split_reference(text);
+    const auto area = reference ? area_of(*reference, sheet_names) : std::nullopt;
+    if (!area) return std::nullopt;
+    DefinedName side;
+    side.kind = Kind::Area;
+    side.sheet = area->first;
+    side.area = area->second;
+    return side;
+  }
+  const DefinedName* named = names ? names->find(text) : nullptr;
+  if (!named) return std::nullopt;
+  return *named;
+}
+
+// "first:second", the range operator between two references or names
+// ("Sheet!A1:Sheet!C3", "Start:End"): the area that bounds both when both
+// are areas of one sheet. Nothing when the text is not of that shape.
+std::optional<DefinedName> range_of_two(std::string_view text, const std::vector<std::string>& sheet_names,
+                                        const NameLookup* names) {
+  for (size_t colon = sheet::find_unquoted(text, ':'); colon != std::string_view::npos;
+       colon = sheet::find_unquoted(text, ':', colon + 1)) {
+    const auto first = side_of(trim(text.substr(0, colon)), sheet_names, names);
+    const auto second = first ? side_of(trim(text.substr(colon + 1)), sheet_names, names) : std::nullopt;
+    if (first && second) return range_of(*first, *second);
   }
   return std::nullopt;
 }
@@ -90,7 +102,7 @@ std::optional<std::pair<size_t, CellArea>> range_of_two(std::string_view text,
 }  // namespace
 
 DefinedName classify_reference(std::string name, std::string_view formula,
-                               const std::vector<std::string>& sheet_names) {
+                               const std::vector<std::string>& sheet_names, const NameLookup* names) {
   DefinedName result;
   result.name = std::move(name);
   result.kind = Kind::Other;
@@ -105,17 +117,15 @@ DefinedName classify_reference(std::string name, std::string_view formula,
   // operator or a constant is a formula.
   std::vector<std::string_view> parts;
   for (size_t start = 0;;) {
-    const size_t comma = std::min(xml::find_unquoted(text, ',', start), xml::find_unquoted(text, '~', start));
+    const size_t comma = std::min(sheet::find_unquoted(text, ',', start), sheet::find_unquoted(text, '~', start));
     parts.push_back(trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
   if (parts.size() == 1) {
-    if (const auto range = range_of_two(parts[0], sheet_names)) {
-      result.kind = Kind::Area;
-      result.sheet = range->first;
-      result.area = range->second;
-      return result;
+    if (auto range = range_of_two(parts[0], sheet_names, names)) {
+      range->name = std::move(result.name);
+      return *range;
     }
   }
   std::vector<Reference> references;

@@ -44,7 +44,7 @@ class StringsHandler : public xml::Handler {
     text_ += chars;
     if (text_.size() > limits::kMaxCellText)
       limits::exceeded(file_, "текст строки " + std::to_string(table_.size() + 1) + " таблицы строк длиннее " +
-                                  std::to_string(limits::kMaxCellText >> 20) + " МиБ");
+                                  limits::in_mib(limits::kMaxCellText));
   }
 
  private:
@@ -52,8 +52,7 @@ class StringsHandler : public xml::Handler {
     limits::check_count(file_, table_.ends_.size() + 1, limits::kMaxSharedStrings, "строк в таблице строк");
     if (text_.find("_x") != std::string::npos) decode_x_escapes(text_);
     if (table_.texts_.size() + text_.size() > limits::kMaxSharedStringBytes)
-      limits::exceeded(file_, "текст таблицы строк длиннее " + std::to_string(limits::kMaxSharedStringBytes >> 20) +
-                                  " МиБ");
+      limits::exceeded(file_, "текст таблицы строк длиннее " + limits::in_mib(limits::kMaxSharedStringBytes));
     table_.texts_ += text_;
     table_.ends_.push_back(table_.texts_.size());
   }

@@ -6,8 +6,8 @@
 #include "engine/error.h"
 #include "engine/xlsx/shared_strings.h"
 #include "engine/xlsx/x_escapes.h"
-#include "engine/xml/a1_reference.h"
-#include "engine/xml/limits.h"
+#include "engine/sheet/a1_reference.h"
+#include "engine/limits.h"
 #include "engine/xml/xml_reader.h"
 #include "engine/zip/zip_archive.h"
 
@@ -76,10 +76,10 @@ class SheetHandler : public xml::Handler {
   void text(std::string_view chars) override {
     if (in_v_) {
       v_ += chars;
-      xml::check_cell_text(v_.size(), what_);
+      limits::check_cell_text(v_.size(), what_);
     } else if (in_t_ && !phonetic_depth_) {
       is_ += chars;
-      xml::check_cell_text(is_.size(), what_);
+      limits::check_cell_text(is_.size(), what_);
     }
   }
 
@@ -92,13 +92,13 @@ class SheetHandler : public xml::Handler {
     if (r) {
       uint64_t n = 0;
       const auto result = std::from_chars(r, r + std::strlen(r), n);
-      if (result.ec != std::errc() || n == 0 || n > xml::kMaxRows) fail_row(r);
+      if (result.ec != std::errc() || n == 0 || n > sheet::kMaxRows) fail_row(r);
       row = n - 1;
     }
     row_ = row;
     next_row_ = row + 1;
     next_col_ = 0;
-    if (row_ < xml::kMaxRows) sink_.row(uint32_t(row_));
+    if (row_ < sheet::kMaxRows) sink_.row(uint32_t(row_));
   }
 
   void start_cell(const xml::Attributes& a) {
@@ -108,7 +108,7 @@ class SheetHandler : public xml::Handler {
     cell_col_ = next_col_;
     if (r) {
       uint32_t row = 0, col = 0;
-      if (!xml::parse_a1_cell(r, row, col)) fail_cell(r);
+      if (!sheet::parse_a1_cell(r, row, col)) fail_cell(r);
       cell_row_ = row;
       cell_col_ = col;
     }
@@ -123,7 +123,7 @@ class SheetHandler : public xml::Handler {
   void end_cell() {
     cell_depth_ = is_depth_ = phonetic_depth_ = 0;
     in_v_ = in_t_ = false;
-    if (cell_row_ >= xml::kMaxRows || cell_col_ >= xml::kMaxColumns) return;
+    if (cell_row_ >= sheet::kMaxRows || cell_col_ >= sheet::kMaxColumns) return;
     Value value = cell_value();
     if (!value.is_null()) sink_.cell(uint32_t(cell_row_), uint32_t(cell_col_), std::move(value));
   }
@@ -159,7 +159,7 @@ class SheetHandler : public xml::Handler {
       if (v_ == "0" || v_ == "false") return Value::boolean(false);
       return Value();
     }
-    if (type_ == "d") return xml::iso_date_to_serial(v_, context_.epoch, number) ? Value::number(number) : Value();
+    if (type_ == "d") return sheet::iso_date_to_serial(v_, context_.epoch, number) ? Value::number(number) : Value();
     return Value();  // "e": an error value reads as an empty cell
   }
 

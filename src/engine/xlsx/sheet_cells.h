@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "engine/value.h"
-#include "engine/xml/serial_date.h"
+#include "engine/sheet/serial_date.h"
 
 namespace vers::engine::zip {
 class MemberStream;
@@ -32,7 +32,7 @@ class CellSink {
 
 struct SheetContext {
   const SharedStrings* strings = nullptr;
-  xml::Epoch epoch;   // 1899-12-30, or 1904-01-01 in the 1904 date system
+  sheet::Epoch epoch;   // 1899-12-30, or 1904-01-01 in the 1904 date system
   std::string sheet;  // for messages
 };
 

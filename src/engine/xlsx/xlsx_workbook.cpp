@@ -11,8 +11,8 @@
 #include "engine/xlsx/relationships.h"
 #include "engine/xlsx/shared_strings.h"
 #include "engine/xlsx/sheet_cells.h"
-#include "engine/xml/cell_runs.h"
-#include "engine/xml/limits.h"
+#include "engine/name_range.h"
+#include "engine/sheet/cell_runs.h"
 #include "engine/xml/xml_reader.h"
 #include "engine/zip/zip_archive.h"
 
@@ -75,13 +75,13 @@ class WorkbookPartHandler : public xml::Handler {
 class UsedAreaSink : public CellSink {
  public:
   void cell(uint32_t row, uint32_t col, Value value) override { runs.add(CellArea{row, col, row, col}, value); }
-  xml::CellRuns runs;
+  sheet::CellRuns runs;
 };
 
 // Keeps the cells of one area; ends the reading at the first row below it.
 class AreaSink : public CellSink {
  public:
-  explicit AreaSink(const CellArea& area) : area_(area), grid(xml::empty_grid(area)) {}
+  explicit AreaSink(const CellArea& area) : area_(area), grid(empty_grid(area)) {}
   void row(uint32_t row) override { past_ = row > area_.last_row; }
   void cell(uint32_t row, uint32_t col, Value value) override {
     if (row < area_.first_row || row > area_.last_row || col < area_.first_col || col > area_.last_col) return;
@@ -104,7 +104,7 @@ class XlsxWorkbook : public Workbook {
     WorkbookPartHandler workbook;
     workbook.file = archive_->display_name();
     xml::parse(*archive_->open(main), workbook);
-    if (workbook.date1904) epoch_ = xml::Epoch{1904, 1, 1};
+    if (workbook.date1904) epoch_ = sheet::Epoch{1904, 1, 1};
 
     const auto relationships = read_relationships(*archive_, main);
     for (const auto& sheet : workbook.sheets) {
@@ -117,10 +117,19 @@ class XlsxWorkbook : public Workbook {
       }
       sheets_.push_back(std::move(part));
     }
+    std::vector<const WorkbookPartHandler::Name*> formulas;
     for (const auto& name : workbook.names) {
       if (name.local || name.name.starts_with("_xlnm.")) continue;
       names_.push_back(classify_reference(name.name, name.formula, sheet_names_));
+      formulas.push_back(&name);
     }
+    // Then a name made with the range operator from other names ("Start:End"),
+    // which may come after it, looked up as they were read.
+    const std::vector<DefinedName> read = names_;
+    const NameLookup lookup(read);
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (names_[i].kind == DefinedName::Kind::Other)
+        names_[i] = classify_reference(names_[i].name, formulas[i]->formula, sheet_names_, &lookup);
 
     std::string strings_member;
     for (const auto& r : relationships)
@@ -149,7 +158,7 @@ class XlsxWorkbook : public Workbook {
 
   CellGrid read_area(size_t sheet, const CellArea& area) override {
     check_sheet(sheet);
-    xml::check_area(area, archive_->display_name(), sheet_names_[sheet]);
+    limits::check_area(archive_->display_name(), sheet_names_[sheet], area);
     if (last_runs_ && last_runs_->first == sheet) {
       CellGrid grid = last_runs_->second.grid(area);
       last_runs_.reset();
@@ -184,12 +193,12 @@ class XlsxWorkbook : public Workbook {
   }
 
   std::unique_ptr<zip::Archive> archive_;
-  xml::Epoch epoch_;
+  sheet::Epoch epoch_;
   std::vector<std::string> sheet_names_;
   std::vector<SheetPart> sheets_;
   std::vector<DefinedName> names_;
   SharedStrings strings_;
-  std::optional<std::pair<size_t, xml::CellRuns>> last_runs_;  // the cells met by the last used_area
+  std::optional<std::pair<size_t, sheet::CellRuns>> last_runs_;  // the cells met by the last used_area
 };
 
 }  // namespace

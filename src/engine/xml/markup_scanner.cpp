@@ -4,11 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/error.h"
+#include "engine/limits.h"
 
 namespace vers::engine::xml {
 namespace {
@@ -31,17 +28,8 @@ constexpr StopTable kStartNameEnd(" \t\n\r/>");
 constexpr StopTable kEndNameEnd(" \t\n\r>");
 
 // Where the first quote or '>' lies in [p, end), or end: what ends a run of
-// attributes. Sixteen bytes at a time where the processor allows.
+// attributes.
 const char* find_tag_mark(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"'), apostrophe = _mm_set1_epi8('\''), close = _mm_set1_epi8('>');
-  for (; end - p >= 16; p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, apostrophe)),
-                                      _mm_cmpeq_epi8(bytes, close));
-    if (const int mask = _mm_movemask_epi8(hits)) return p + __builtin_ctz(unsigned(mask));
-  }
-#endif
   while (p < end && *p != '"' && *p != '\'' && *p != '>') ++p;
   return p;
 }
@@ -52,19 +40,6 @@ bool is_mark(char c) { return c == '<' || c == '>' || c == '"' || c == '\''; }
 // One bit for each mark among the 64 bytes from p (fewer at the end).
 uint64_t marks_in_block(const char* p, const char* end) {
   uint64_t mask = 0;
-#if defined(__SSE2__)
-  if (end - p >= 64) {
-    const __m128i quote = _mm_set1_epi8('"'), apostrophe = _mm_set1_epi8('\''), open = _mm_set1_epi8('<'),
-                  close = _mm_set1_epi8('>');
-    for (int i = 0; i < 4; ++i) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-      const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, apostrophe)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)));
-      mask |= uint64_t(uint32_t(_mm_movemask_epi8(hits))) << (16 * i);
-    }
-    return mask;
-  }
-#endif
   const int n = int(std::min<ptrdiff_t>(end - p, 64));
   for (int i = 0; i < n; ++i)
     if (is_mark(p[i])) mask |= uint64_t(1) << i;
@@ -90,14 +65,14 @@ bool ends_with_slash(const char* from, const char* to, bool& known) {
 void MarkupScanner::keep(const char* from, const char* to) {
   if (!capturing_raw_) return;
   if (raw_.size() + size_t(to - from) > kMaxCapturedTag)
-    throw EngineError(ErrorKind::LimitExceeded, "Файл " + what_ + " не читается: тег длиннее " + std::to_string(kMaxCapturedTag >> 20) + " МиБ");
+    limits::exceeded_at(what_, "тег длиннее " + limits::in_mib(kMaxCapturedTag));
   raw_.append(from, to);
 }
 
 void MarkupScanner::add_name(const char* from, const char* to) {
   if (!capturing_) return;  // only a captured tag's name is needed
   if (name_.size() + size_t(to - from) > kMaxName)
-    throw EngineError(ErrorKind::LimitExceeded, "Файл " + what_ + " не читается: имя элемента длиннее " + std::to_string(kMaxName) + " байт");
+    limits::exceeded_at(what_, "имя элемента длиннее " + std::to_string(kMaxName) + " байт");
   name_.append(from, to);
 }
 

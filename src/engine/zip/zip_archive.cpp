@@ -191,10 +191,13 @@ std::unique_ptr<MemberStream> Archive::open(std::string_view name) const {
   if (entry.method != kMethodStored && entry.method != kMethodDeflated)
     throw EngineError(ErrorKind::NotWorkbook, "Файл «" + display_name() + "» не читается: часть «" + member +
                                                   "» сжата неизвестным способом (" + std::to_string(entry.method) + ")");
+  if (entry.inflated > limits::kMaxInflatedBytes)
+    limits::exceeded(display_name(), "часть «" + member + "» распаковывается в " + std::to_string(entry.inflated) +
+                                         " байт, больше предела одной части в " + limits::in_mib(limits::kMaxInflatedBytes));
   const uint64_t bound = entry.bound();
   if (entry.inflated > bound)
-    limits::exceeded(display_name(), "часть «" + member + "» распаковывается в " + std::to_string(entry.inflated) +
-                                         " байт, больше предела в " + std::to_string(bound) + " байт");
+    damaged(display_name(), "по оглавлению архива часть «" + member + "» распаковывается в " + std::to_string(entry.inflated) +
+                                " байт, больше, чем могут дать её " + std::to_string(entry.compressed) + " байт сжатых данных");
 
   // minizip checks the member's local header against the directory and
   // tells where its raw bytes begin; they are then read from the file.
@@ -235,9 +238,12 @@ size_t MemberStream::read(char* buffer, size_t size) {
   const size_t n = inflater_->read(buffer, size);
   position_ += n;
   if (position_ > bound_) {
-    throw EngineError(ErrorKind::LimitExceeded,
-                      "Файл " + what_ + " не читается: часть распаковывается больше чем в " + std::to_string(bound_) +
-                          " байт (предел " + std::to_string(limits::kMaxInflatedBytes) + ")");
+    // The bound is the limit, or what deflate can make of the member's
+    // compressed bytes at most: past that the data is damaged.
+    if (bound_ == limits::kMaxInflatedBytes)
+      limits::exceeded_at(what_, "часть распаковывается больше чем в " + limits::in_mib(bound_) + " (предел одной части)");
+    throw EngineError(ErrorKind::Damaged, "Файл " + what_ + " повреждён: часть распаковывается больше чем в " +
+                                              std::to_string(bound_) + " байт, больше, чем могут дать её сжатые данные");
   }
   return n;
 }

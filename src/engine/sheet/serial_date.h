@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace vers::engine::xml {
+namespace vers::engine::sheet {
 
 struct Epoch {
   int year = 1899;
@@ -25,4 +25,4 @@ bool iso_duration_to_days(std::string_view text, double& days);
 // Reads "YYYY-MM-DD" as an epoch (the workbook's null date).
 bool parse_epoch(std::string_view text, Epoch& epoch);
 
-}  // namespace vers::engine::xml
+}  // namespace vers::engine::sheet

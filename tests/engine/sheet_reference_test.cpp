@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "engine/xml/a1_reference.h"
-#include "engine/xml/serial_date.h"
+#include "engine/sheet/a1_reference.h"
+#include "engine/sheet/serial_date.h"
 
-namespace vers::engine::xml {
+namespace vers::engine::sheet {
 namespace {
 
 TEST(A1Reference, ReadsCellsColumnsAndRows) {
@@ -112,4 +112,4 @@ TEST(SerialDate, ConvertsDurationsToDays) {
 }
 
 }  // namespace
-}  // namespace vers::engine::xml
+}  // namespace vers::engine::sheet

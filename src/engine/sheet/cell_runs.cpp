@@ -1,10 +1,8 @@
-#include "engine/xml/cell_runs.h"
+#include "engine/sheet/cell_runs.h"
 
 #include <algorithm>
 
-#include "engine/xml/limits.h"
-
-namespace vers::engine::xml {
+namespace vers::engine::sheet {
 namespace {
 
 // What the runs of one sheet may hold: beyond it, the area is read again.
@@ -55,4 +53,4 @@ CellGrid CellRuns::grid(const CellArea& area) const {
   return grid;
 }
 
-}  // namespace vers::engine::xml
+}  // namespace vers::engine::sheet

@@ -1,8 +1,8 @@
-#include "engine/xml/a1_reference.h"
+#include "engine/sheet/a1_reference.h"
 
 #include <algorithm>
 
-namespace vers::engine::xml {
+namespace vers::engine::sheet {
 
 std::optional<A1Point> parse_a1_point(std::string_view text) {
   size_t pos = 0;
@@ -85,4 +85,4 @@ size_t find_unquoted(std::string_view text, char c, size_t pos) {
   return std::string_view::npos;
 }
 
-}  // namespace vers::engine::xml
+}  // namespace vers::engine::sheet

@@ -1,9 +1,9 @@
-#include "engine/xml/serial_date.h"
+#include "engine/sheet/serial_date.h"
 
 #include <charconv>
 #include <cstdint>
 
-namespace vers::engine::xml {
+namespace vers::engine::sheet {
 namespace {
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
@@ -135,4 +135,4 @@ bool iso_duration_to_days(std::string_view text, double& days) {
   return true;
 }
 
-}  // namespace vers::engine::xml
+}  // namespace vers::engine::sheet

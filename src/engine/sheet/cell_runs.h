@@ -9,7 +9,7 @@
 
 #include "engine/workbook.h"
 
-namespace vers::engine::xml {
+namespace vers::engine::sheet {
 
 // Grows area to hold run (sets it when empty).
 void grow(std::optional<CellArea>& area, const CellArea& run);
@@ -30,7 +30,7 @@ class CellRuns {
   // True while every run added is kept.
   bool complete() const { return complete_; }
 
-  // The cells of an area (after check_area), from the runs kept; complete()
+  // The cells of an area (after limits::check_area), from the runs kept; complete()
   // must hold.
   CellGrid grid(const CellArea& area) const;
 
@@ -45,4 +45,4 @@ class CellRuns {
   bool complete_ = true;
 };
 
-}  // namespace vers::engine::xml
+}  // namespace vers::engine::sheet

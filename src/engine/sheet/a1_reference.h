@@ -10,7 +10,7 @@
 
 #include "engine/workbook.h"
 
-namespace vers::engine::xml {
+namespace vers::engine::sheet {
 
 // The largest sheet either format describes: LibreOffice's biggest sheets
 // have 16,384 columns and 16,777,216 rows.
@@ -45,4 +45,4 @@ bool read_quoted_name(std::string_view text, size_t& pos, std::string& name);
 // npos when there is none.
 size_t find_unquoted(std::string_view text, char c, size_t pos = 0);
 
-}  // namespace vers::engine::xml
+}  // namespace vers::engine::sheet
