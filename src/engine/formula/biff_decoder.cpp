@@ -132,15 +132,17 @@ class Decoder {
     return out;
   }
 
-  // Makes a node over popped entries and pushes it one level deeper.
+  // Makes a node over popped entries and pushes it one level deeper. A
+  // binary operator's left operand adds no depth: the evaluator and the
+  // printer walk chains leaning left (A1+A2+...+A400) in a loop.
   template <typename Make>
-  void combine(size_t n, Make make) {
+  void combine(size_t n, Make make, bool binary = false) {
     const std::vector<Entry> operands = pop(n);
     std::vector<uint32_t> nodes;
     uint32_t depth = 0;
-    for (const Entry& e : operands) {
-      nodes.push_back(e.node);
-      depth = std::max(depth, e.depth);
+    for (size_t i = 0; i < operands.size(); ++i) {
+      nodes.push_back(operands[i].node);
+      depth = std::max(depth, binary && i == 0 ? operands[i].depth - 1 : operands[i].depth);
     }
     push(make(std::span<const uint32_t>(nodes)), depth + 1);
   }
@@ -148,7 +150,7 @@ class Decoder {
   void token(uint8_t t) {
     if (t >= kAdd && t <= kRange) {
       const Operator op = kBinary[t - kAdd];
-      combine(2, [&](auto nodes) { return tree_.add_operator(op, nodes); });
+      combine(2, [&](auto nodes) { return tree_.add_operator(op, nodes); }, true);
       return;
     }
     switch (t) {

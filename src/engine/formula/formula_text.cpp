@@ -1,5 +1,8 @@
 #include "engine/formula/formula_text.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/formula/ascii_text.h"
 #include "engine/formula/number_text.h"
 
@@ -131,10 +134,30 @@ class Writer {
       out += ')';
       return;
     }
-    operand(args[0], precedence(n), out);
-    out += symbol(n.op);
-    // left to right: an equal operator on the right needs parentheses
-    operand(args[1], precedence(n) + 1, out);
+    // A chain leaning left (A1+A2+...+A400) is written in a loop, so that
+    // its length costs no stack: its first operand, then each operator with
+    // its right operand, the text so far put in parentheses where it binds
+    // looser than the operator after it.
+    std::vector<const Node*> chain{&n};
+    for (;;) {
+      const Node& left = e_.node(e_.args(*chain.back())[0]);
+      if (left.kind != NodeKind::Operator || left.arg_count != 2 || left.op == Operator::Union) break;
+      chain.push_back(&left);
+    }
+    const size_t start = out.size();
+    node(e_.args(*chain.back())[0], out);
+    const Node* inner = &e_.node(e_.args(*chain.back())[0]);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      if (precedence(*inner) < precedence(**it)) {
+        out.insert(start, 1, '(');
+        out += ')';
+      }
+      out += symbol((*it)->op);
+      // left to right: an equal operator on the right needs parentheses
+      // (the range binds tightest and needs none)
+      operand(e_.args(**it)[1], std::min(precedence(**it) + 1, 10), out);
+      inner = *it;
+    }
   }
 
   void operand(uint32_t index, int outer, std::string& out) {

@@ -67,24 +67,30 @@ class Interpreter::ProgressGuard {
 
 // ------------------------------------------------------------ the top level
 
+// Runs work (the computation of `top`, when it is a cell's); a cell entered
+// too deep is computed first and work run again. Each cell waiting so for a
+// deeper one needs it: a computation that comes back to a waiting cell has
+// gone round a loop.
 template <typename Work>
-FormulaValue Interpreter::with_deferrals(Work work) {
-  std::vector<uint64_t> pending;
+FormulaValue Interpreter::with_deferrals(std::optional<uint64_t> top, Work work) {
+  std::vector<uint64_t> pending;  // the cells to compute first, the last first
+  waiting_.clear();
   for (;;) {
     try {
-      if (pending.empty()) return work();
+      if (pending.empty()) {
+        waiting_.clear();
+        return work();
+      }
       const uint64_t key = pending.back();
       const uint32_t sheet = uint32_t(key >> 40), row = uint32_t((key >> 16) & 0xFFFFFF), col = uint32_t(key & 0xFFFF);
       formula_cell(key, source_.cell(sheet, row, col));
       pending.pop_back();
+      if (!pending.empty()) waiting_.erase(pending.back());
     } catch (const Deferral& d) {
-      if (std::find(pending.begin(), pending.end(), d.cell) != pending.end()) {
-        // The chain came back to a cell that waits for it: a loop.
-        cells_[d.cell] = circular(cell_name(d.cell));
-        continue;
-      }
       if (pending.size() >= kMaxPending)
         return FormulaValue::not_computed("слишком длинная цепочка ячеек, ссылающихся друг на друга");
+      if (!pending.empty()) waiting_.insert(pending.back());
+      else if (top) waiting_.insert(*top);
       pending.push_back(d.cell);
     }
   }
@@ -92,7 +98,7 @@ FormulaValue Interpreter::with_deferrals(Work work) {
 
 FormulaValue Interpreter::compute_cell(uint32_t sheet, uint32_t row, uint32_t col) {
   const uint64_t key = cell_key(sheet, row, col);
-  return with_deferrals([&] {
+  return with_deferrals(key, [&] {
     const CellContent content = source_.cell(sheet, row, col);
     if (!content.formula) return content.saved;
     return formula_cell(key, content);
@@ -100,7 +106,7 @@ FormulaValue Interpreter::compute_cell(uint32_t sheet, uint32_t row, uint32_t co
 }
 
 FormulaValue Interpreter::compute(const Expression& formula, const Position& at) {
-  return with_deferrals([&] {
+  return with_deferrals(std::nullopt, [&] {
     if (formula.empty()) return FormulaValue::error(ErrorCode::Value);
     return as_cell_result(single_value(evaluate(formula, formula.root_index(), at, Mode::Scalar), at));
   });
@@ -119,7 +125,7 @@ FormulaValue Interpreter::cell_value(uint32_t sheet, uint32_t row, uint32_t col)
 
 FormulaValue Interpreter::formula_cell(uint64_t key, const CellContent& content) {
   if (const auto it = cells_.find(key); it != cells_.end()) return it->second;
-  if (in_progress_.count(key)) return circular(cell_name(key));
+  if (in_progress_.count(key) || waiting_.count(key)) return circular(cell_name(key));
   if (depth_ > kDeferDepth) throw Deferral{key};
   ProgressGuard progress(in_progress_, key);
   DepthGuard depth(depth_);
@@ -422,19 +428,33 @@ Operand Interpreter::operation(const Expression& e, const Node& n, const Positio
     return elementwise(operands, at, [&](std::span<const FormulaValue> v) { return unary_value(n.op, v[0]); });
   }
   if (args.size() != 2) return FormulaValue::error(ErrorCode::Value);
+  if (mode == Mode::Scalar && !is_reference_operator(n.op)) return operator_chain(e, n, at);
   const Operand left = evaluate(e, args[0], at, is_reference_operator(n.op) ? Mode::Scalar : mode);
   if (is_reference_operator(n.op)) return reference_operation(n.op, left, evaluate(e, args[1], at, Mode::Scalar));
-  if (mode == Mode::Scalar) {
-    const FormulaValue a = single_value(left, at);
-    // an error on the left is the result whatever stands on the right
-    if (a.is_failure()) return a;
-    return binary_value(n.op, a, single_value(evaluate(e, args[1], at, mode), at));
-  }
   const Operand operands[] = {left, evaluate(e, args[1], at, mode)};
   return elementwise(operands, at, [&](std::span<const FormulaValue> v) {
     if (v[0].is_failure()) return v[0];
     return binary_value(n.op, v[0], v[1]);
   });
+}
+
+// A chain of binary operators leaning left (A1+A2+...+A400 nests each sum in
+// the next) is computed in a loop, so that its length costs no stack.
+FormulaValue Interpreter::operator_chain(const Expression& e, const Node& top, const Position& at) {
+  std::vector<const Node*> chain{&top};
+  for (;;) {
+    const Node& left = e.node(e.args(*chain.back())[0]);
+    if (left.kind != NodeKind::Operator || left.arg_count != 2 || is_reference_operator(left.op)) break;
+    chain.push_back(&left);
+  }
+  FormulaValue value = single_value(evaluate(e, e.args(*chain.back())[0], at, Mode::Scalar), at);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    // an error on the left is the result whatever stands on the right
+    if (value.is_failure()) return value;
+    if (!spend(1)) return exhausted();
+    value = binary_value((*it)->op, value, single_value(evaluate(e, e.args(**it)[1], at, Mode::Scalar), at));
+  }
+  return value;
 }
 
 Operand Interpreter::reference_operation(Operator op, const Operand& left, const Operand& right) {

@@ -69,12 +69,13 @@ class Interpreter {
   class ProgressGuard;
 
   template <typename Work>
-  FormulaValue with_deferrals(Work work);
+  FormulaValue with_deferrals(std::optional<uint64_t> top, Work work);
   FormulaValue formula_cell(uint64_t key, const CellContent& content);
   Operand array_formula(uint64_t anchor, const ParsedFormula& formula, const Position& at);
   Operand reference(const Reference& ref, const Position& at);
   Operand name(const Expression& e, const Node& n, const Position& at, Mode mode);
   Operand operation(const Expression& e, const Node& n, const Position& at, Mode mode);
+  FormulaValue operator_chain(const Expression& e, const Node& top, const Position& at);
   Operand reference_operation(Operator op, const Operand& left, const Operand& right);
   FormulaValue not_parsed(uint64_t key, const std::string& error);
   std::string cell_name(uint64_t key) const;
@@ -84,6 +85,7 @@ class Interpreter {
   std::unordered_map<uint64_t, FormulaValue> cells_;   // computed formula cells
   std::unordered_map<uint64_t, Operand> arrays_;       // computed array formulas, by their top-left cell
   std::unordered_set<uint64_t> in_progress_;
+  std::unordered_set<uint64_t> waiting_;  // cells whose computation waits for a deeper one
   std::vector<std::string> names_in_progress_;
   std::unordered_map<uint32_t, std::optional<CellArea>> used_areas_;
   uint32_t depth_ = 0;
