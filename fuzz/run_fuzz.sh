@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzzers when needed and fuzzes for a while: the workbook
 # engine for SECONDS, then the direct XML parser against expat for a third
-# of that (at least 10 s).
+# of that (at least 10 s), then the formula parsers and the evaluator for a
+# sixth (at least 5 s).
 # Usage: run_fuzz.sh [SECONDS]   (default 60)
 # Environment: VERS_FUZZ_BUILD_DIR (default <repo>/build-fuzz),
 #              VERS_CORPUS_DIR (default <repo>/../shared/corpus).
@@ -21,7 +22,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVERS_BUILD_FUZZ=ON -DVERS_SANITIZE=ON -DVERS_BUILD_GUI=OFF -DVERS_BUILD_TESTS=OFF >/dev/null
 fi
-ninja -C "$build" -j2 workbook_fuzzer xml_fuzzer
+ninja -C "$build" -j2 workbook_fuzzer xml_fuzzer formula_fuzzer
 
 seeds="$build/fuzz-seeds"
 found="$build/fuzz-found"        # inputs the fuzzer finds, kept between runs
@@ -56,3 +57,5 @@ fuzz() {
 fuzz workbook_fuzzer "$seconds" "$seeds" -dict="$here/workbook.dict"
 xml_seconds=$(( seconds / 3 > 10 ? seconds / 3 : 10 ))
 fuzz xml_fuzzer "$xml_seconds" "$here/xml_seeds"
+formula_seconds=$(( seconds / 6 > 5 ? seconds / 6 : 5 ))
+fuzz formula_fuzzer "$formula_seconds" "$here/formula_seeds" -dict="$here/formula.dict"

@@ -157,10 +157,23 @@ TEST_F(Evaluation, IntersectsAnAreaWithTheFormulasRowOrColumn) {
   EXPECT_EQ(compute("SUMPRODUCT(A1:A5*10)", 7), number(150));
 }
 
+TEST_F(Evaluation, StopsAtItsBoundOfWork) {
+  for (uint32_t r = 0; r < 1000; ++r) book.set(0, r, 0, number(1));
+  book.set_formula(0, 0, 2, "SUM(A1:A1000)+SUM(A1:A1000)");
+  Evaluator bounded(book, {.max_work = 1500});
+  const FormulaValue v = bounded.compute_cell(0, 0, 2);
+  ASSERT_TRUE(v.is_not_computed()) << describe(v);
+  EXPECT_EQ(v.reason(), "вычисление слишком велико");
+  EXPECT_EQ(Evaluator(book).compute_cell(0, 0, 2), number(2000));
+}
+
 TEST_F(Evaluation, KeepsArraysWithinBounds) {
-  const FormulaValue v = compute("SUMPRODUCT(A1:A3000000)");
-  ASSERT_TRUE(v.is_not_computed());
-  EXPECT_NE(v.reason().find("слишком большой массив"), std::string::npos);
+  for (const char* formula : {"SUMPRODUCT(A1:A3000000)", "SUMPRODUCT(A1:A3000*Лист2!B1:ZZ1)"}) {
+    const FormulaValue v = compute(formula);
+    ASSERT_TRUE(v.is_not_computed()) << formula;
+    EXPECT_NE(v.reason().find("слишком большой массив"), std::string::npos) << formula << ": " << v.reason();
+  }
+  EXPECT_EQ(compute("LEN(REPT(\"ab\",30000)&REPT(\"ab\",30000)&REPT(\"ab\",30000))"), FormulaValue::error(ErrorCode::Value));
   // a whole column is read only where the sheet has cells
   book.set(0, 3, 0, number(2));
   book.reads = 0;

@@ -141,7 +141,7 @@ bool same_result(const FormulaValue& a, const FormulaValue& b) {
 
 // -------------------------------------------------------------------- zip
 
-std::string zip_member(const std::filesystem::path& archive, const std::string& member) {
+std::string zip_member(const std::filesystem::path& archive, const std::string& member, bool required) {
   std::string out;
   unzFile zip = unzOpen64(archive.string().c_str());
   if (!zip) {
@@ -149,7 +149,7 @@ std::string zip_member(const std::filesystem::path& archive, const std::string& 
     return out;
   }
   if (unzLocateFile(zip, member.c_str(), 0) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) {
-    ADD_FAILURE() << "no member " << member << " in " << archive;
+    if (required) ADD_FAILURE() << "no member " << member << " in " << archive;
   } else {
     char buffer[65536];
     for (int n; (n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
@@ -361,7 +361,8 @@ std::unique_ptr<FixtureBook> read_xlsx_fixture(const std::filesystem::path& path
     if (name == "t") in_text = false;
     if (name == "si") strings.push_back(text);
   };
-  shared.run(zip_member(path, "xl/sharedStrings.xml"));
+  // openpyxl writes its texts inline, without a table of shared strings
+  if (const std::string table = zip_member(path, "xl/sharedStrings.xml", false); !table.empty()) shared.run(table);
 
   for (size_t sheet = 0; sheet < sheet_ids.size(); ++sheet) {
     FixtureCell cell;
@@ -411,7 +412,9 @@ std::unique_ptr<FixtureBook> read_xlsx_fixture(const std::filesystem::path& path
         }
       }
     };
-    cells.run(zip_member(path, "xl/" + targets[sheet_ids[sheet]]));
+    // a target is relative to xl/, or absolute from the archive's root
+    const std::string& target = targets[sheet_ids[sheet]];
+    cells.run(zip_member(path, target.starts_with("/") ? target.substr(1) : "xl/" + target));
   }
   return book;
 }

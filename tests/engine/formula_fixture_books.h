@@ -76,8 +76,9 @@ std::unique_ptr<FixtureBook> read_xlsx_fixture(const std::filesystem::path& path
 // come through the engine's own reader.
 std::unique_ptr<FixtureBook> read_xls_fixture(const std::filesystem::path& path);
 
-// The whole member of a zip archive; empty (and a test failure) when missing.
-std::string zip_member(const std::filesystem::path& archive, const std::string& member);
+// The whole member of a zip archive; empty (and, when required, a test
+// failure) when missing.
+std::string zip_member(const std::filesystem::path& archive, const std::string& member, bool required = true);
 
 // The value as Excel shows it in the fixture's notes: TRUE, 3, #NUM!, text.
 FormulaValue value_from_note(std::string_view text);

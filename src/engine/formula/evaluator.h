@@ -23,6 +23,10 @@ struct EvaluationOptions {
   // the file holds one, instead of being computed: for a workbook whose
   // saved results are current. The cell asked for is always computed.
   bool use_saved_results = false;
+  // The most work (cells read, values made) an evaluator does over all it
+  // computes: far more than the largest form needs (200 million is a few
+  // seconds); past it every result is "not computed".
+  uint64_t max_work = 200'000'000;
 };
 
 class Interpreter;

@@ -57,6 +57,10 @@ class FormulaValue {
   Payload payload_;
 };
 
+// The longest text a formula makes, in bytes: Excel's 32,767 characters of
+// up to four bytes each. A longer one is #VALUE!, as in Excel.
+constexpr size_t kMaxTextBytes = 32767 * 4;
+
 // A readable form for messages and tests: 12, "abc", TRUE, #N/A, (пусто),
 // «не вычислено: REASON».
 std::string describe(const FormulaValue& v);

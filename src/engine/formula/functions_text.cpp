@@ -14,9 +14,6 @@
 namespace vers::engine::formula {
 namespace {
 
-// The longest text a function makes (Excel's cell limit).
-constexpr size_t kMaxText = 32767;
-
 std::u32string code_points(std::string_view utf8) {
   std::u32string out;
   for (size_t pos = 0; pos < utf8.size();) out += next_code_point(utf8, pos);
@@ -30,7 +27,7 @@ std::string utf8(std::u32string_view text) {
 }
 
 FormulaValue text_result(std::string text) {
-  if (text.size() > kMaxText * 4) return FormulaValue::error(ErrorCode::Value);
+  if (text.size() > kMaxTextBytes) return FormulaValue::error(ErrorCode::Value);
   return FormulaValue::text(std::move(text));
 }
 
@@ -113,7 +110,7 @@ Operand run_concatenate(Call& call) {
     std::string piece;
     if (auto failure = call.text(i, piece)) return failed(failure);
     out += piece;
-    if (out.size() > kMaxText * 4) return FormulaValue::error(ErrorCode::Value);
+    if (out.size() > kMaxTextBytes) return FormulaValue::error(ErrorCode::Value);
   }
   return text_result(std::move(out));
 }
@@ -127,7 +124,7 @@ Operand run_concat(Call& call) {
           std::string piece;
           failure = to_text(v, piece);
           out += piece;
-          if (!failure && out.size() > kMaxText * 4) failure = FormulaValue::error(ErrorCode::Value);
+          if (!failure && out.size() > kMaxTextBytes) failure = FormulaValue::error(ErrorCode::Value);
           return !failure;
         }))
       return failed(stopped);
@@ -141,7 +138,7 @@ Operand run_rept(Call& call) {
   double times = 0;
   if (auto failure = call.text(0, s)) return failed(failure);
   if (auto failure = call.whole_number(1, times)) return failed(failure);
-  if (times < 0 || double(s.size()) * times > double(kMaxText * 4)) return FormulaValue::error(ErrorCode::Value);
+  if (times < 0 || double(s.size()) * times > double(kMaxTextBytes)) return FormulaValue::error(ErrorCode::Value);
   for (double i = 0; i < times; ++i) out += s;
   return text_result(std::move(out));
 }
@@ -163,7 +160,7 @@ Operand run_substitute(Call& call) {
     ++found;
     out.append(s, pos, at - pos);
     out += which == 0 || double(found) == which ? to : from;
-    if (out.size() > kMaxText * 4) return FormulaValue::error(ErrorCode::Value);
+    if (out.size() > kMaxTextBytes) return FormulaValue::error(ErrorCode::Value);
   }
   out.append(s, pos);
   return text_result(std::move(out));

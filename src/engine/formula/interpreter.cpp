@@ -19,10 +19,6 @@ constexpr uint32_t kDeferDepth = 300;
 constexpr uint32_t kMaxDepth = 1000;
 // Cells waiting for deeper ones; a chain needing more is refused.
 constexpr size_t kMaxPending = 100000;
-// Cells read and values made, over all that one evaluator computes.
-constexpr uint64_t kMaxWork = 200'000'000;
-// The largest array an operation makes.
-constexpr uint64_t kMaxArrayCells = uint64_t(1) << 21;
 
 uint64_t cell_key(uint32_t sheet, uint32_t row, uint32_t col) {
   return (uint64_t(sheet) << 40) | (uint64_t(row) << 16) | col;
@@ -199,12 +195,14 @@ std::optional<Area> Interpreter::used_part(const Area& area) {
 
 bool Interpreter::spend(uint64_t units) {
   work_ += units;
-  return work_ <= kMaxWork;
+  return work_ <= options_.max_work;
 }
 
 FormulaValue Interpreter::exhausted() const {
   return FormulaValue::not_computed("вычисление слишком велико");
 }
+
+FormulaValue Interpreter::too_large() { return FormulaValue::not_computed("слишком большой массив"); }
 
 // ------------------------------------------------------------------- values
 
@@ -242,7 +240,7 @@ std::optional<FormulaValue> Interpreter::to_matrix(const Operand& o, Matrix& out
   }
   if (o.areas.size() != 1) return FormulaValue::error(ErrorCode::Value);
   const Area& a = o.areas[0];
-  if (a.cells() > kMaxArrayCells) return FormulaValue::not_computed("слишком большой массив");
+  if (a.cells() > kMaxArrayCells) return too_large();
   if (!spend(a.cells())) return exhausted();
   out = Matrix(a.rows(), a.cols());
   // only the used part is read: the rest is empty
@@ -392,6 +390,7 @@ FormulaValue binary_value(Operator op, const FormulaValue& left, const FormulaVa
       std::string a, b;
       if (auto failure = to_text(left, a)) return *failure;
       if (auto failure = to_text(right, b)) return *failure;
+      if (a.size() + b.size() > kMaxTextBytes) return FormulaValue::error(ErrorCode::Value);
       return FormulaValue::text(a + b);
     }
     case Operator::Equal:

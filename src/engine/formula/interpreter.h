@@ -56,6 +56,9 @@ class Interpreter {
   // computation has done more than a workbook's worth.
   bool spend(uint64_t units);
   FormulaValue exhausted() const;
+  // The largest array an operation makes, and the failure past it.
+  static constexpr uint64_t kMaxArrayCells = uint64_t(1) << 21;
+  static FormulaValue too_large();
   // Applies op to the elements of array operands (each a value, an array
   // or an area), broadcasting a single row or column as Excel does.
   template <typename Op>
@@ -112,6 +115,7 @@ Operand Interpreter::elementwise(std::span<const Operand> operands, const Positi
     rows = std::max(rows, m.rows());
     cols = std::max(cols, m.cols());
   }
+  if (uint64_t(rows) * cols > kMaxArrayCells) return too_large();
   if (!spend(uint64_t(rows) * cols)) return exhausted();
   Matrix result(rows, cols);
   for (uint32_t r = 0; r < rows; ++r) {
