@@ -17,6 +17,7 @@
 #include "engine/codepage.h"
 #include "engine/formula/text_parser.h"
 #include "engine/workbook.h"
+#include "formula_memory_book.h"
 
 namespace vers::engine::formula_test {
 
@@ -25,19 +26,7 @@ using formula::SheetSpan;
 
 // ------------------------------------------------------------- FixtureBook
 
-std::optional<CellArea> FixtureBook::used_area(size_t sheet) {
-  std::optional<CellArea> used;
-  for (const auto& [key, cell] : cells_) {
-    const auto [s, r, c] = key;
-    if (s != sheet) continue;
-    if (!used) used = CellArea{r, c, r, c};
-    used->first_row = std::min(used->first_row, r);
-    used->first_col = std::min(used->first_col, c);
-    used->last_row = std::max(used->last_row, r);
-    used->last_col = std::max(used->last_col, c);
-  }
-  return used;
-}
+std::optional<CellArea> FixtureBook::used_area(size_t sheet) { return formula::used_area_of(cells_, sheet); }
 
 const FixtureCell* FixtureBook::find(size_t sheet, uint32_t row, uint32_t col) const {
   const auto it = cells_.find({sheet, row, col});

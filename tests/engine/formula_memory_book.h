@@ -16,6 +16,23 @@
 
 namespace vers::engine::formula {
 
+// The smallest area holding the sheet's cells of a map keyed by (sheet, row,
+// column); nothing when it has none.
+template <typename Cells>
+std::optional<CellArea> used_area_of(const Cells& cells, size_t sheet) {
+  std::optional<CellArea> used;
+  for (const auto& [key, cell] : cells) {
+    const auto& [s, r, c] = key;
+    if (s != sheet) continue;
+    if (!used) used = CellArea{r, c, r, c};
+    used->first_row = std::min(used->first_row, r);
+    used->first_col = std::min(used->first_col, c);
+    used->last_row = std::max(used->last_row, r);
+    used->last_col = std::max(used->last_col, c);
+  }
+  return used;
+}
+
 class MemoryBook : public CellSource {
  public:
   explicit MemoryBook(std::vector<std::string> sheets) : sheets_(std::move(sheets)) {}
@@ -37,19 +54,7 @@ class MemoryBook : public CellSource {
   size_t sheet_count() const override { return sheets_.size(); }
   std::string sheet_name(size_t sheet) const override { return sheets_.at(sheet); }
 
-  std::optional<CellArea> used_area(size_t sheet) override {
-    std::optional<CellArea> used;
-    for (const auto& [key, cell] : cells_) {
-      const auto& [s, r, c] = key;
-      if (s != sheet) continue;
-      if (!used) used = CellArea{r, c, r, c};
-      used->first_row = std::min(used->first_row, r);
-      used->first_col = std::min(used->first_col, c);
-      used->last_row = std::max(used->last_row, r);
-      used->last_col = std::max(used->last_col, c);
-    }
-    return used;
-  }
+  std::optional<CellArea> used_area(size_t sheet) override { return used_area_of(cells_, sheet); }
 
   CellContent cell(size_t sheet, uint32_t row, uint32_t col) override {
     ++reads;

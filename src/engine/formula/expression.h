@@ -87,6 +87,8 @@ enum class Operator : uint8_t {
   Negate, Plus, Percent,
 };
 
+inline bool is_comparison(Operator op) { return op >= Operator::Equal && op <= Operator::GreaterEqual; }
+
 struct Node {
   NodeKind kind = NodeKind::Missing;
   Operator op = Operator::Add;                 // Operator

@@ -12,14 +12,8 @@ namespace {
 // Binding strength, loosest first, as the text parser reads them.
 int precedence(const Node& n) {
   if (n.kind != NodeKind::Operator) return 10;
+  if (is_comparison(n.op)) return 1;
   switch (n.op) {
-    case Operator::Equal:
-    case Operator::NotEqual:
-    case Operator::Less:
-    case Operator::LessEqual:
-    case Operator::Greater:
-    case Operator::GreaterEqual:
-      return 1;
     case Operator::Concat:
       return 2;
     case Operator::Add:
@@ -39,10 +33,9 @@ int precedence(const Node& n) {
       return 8;
     case Operator::Intersect:
       return 9;
-    case Operator::Range:
+    default:
       return 10;
   }
-  return 10;
 }
 
 const char* symbol(Operator op) {

@@ -42,7 +42,10 @@ std::optional<FormulaValue> conditions_from(Call& call, size_t first, std::vecto
   return std::nullopt;
 }
 
-Area shifted(const Area& a, uint32_t row, uint32_t col) { return {a.sheet, a.first_row + row, a.first_col + col, a.first_row + row, a.first_col + col}; }
+// The value of the cell row rows down and col columns right of the area's top-left.
+FormulaValue value_at(Interpreter& in, const Area& a, uint32_t row, uint32_t col) {
+  return in.cell_value(a.sheet, a.first_row + row, a.first_col + col);
+}
 
 // Calls visit(row, col) for each place (counted from the ranges' top-left
 // cells) where every condition holds, among the places where some range
@@ -54,7 +57,7 @@ std::optional<FormulaValue> each_match(Interpreter& in, const std::vector<Condit
   const uint32_t rows = conditions[0].range.rows(), cols = conditions[0].range.cols();
   uint32_t top = rows, left = cols, bottom = 0, right = 0;
   auto include = [&](const Area& a) {
-    const Area whole{a.sheet, a.first_row, a.first_col, a.first_row + rows - 1, a.first_col + cols - 1};
+    const Area whole(a.sheet, {a.first_row, a.first_col, a.first_row + rows - 1, a.first_col + cols - 1});
     if (const auto part = in.used_part(whole)) {
       top = std::min(top, part->first_row - a.first_row);
       left = std::min(left, part->first_col - a.first_col);
@@ -75,8 +78,7 @@ std::optional<FormulaValue> each_match(Interpreter& in, const std::vector<Condit
       bool all = true;
       for (const Condition& condition : conditions) {
         if (!in.spend(1)) return in.exhausted();
-        const Area cell = shifted(condition.range, r, c);
-        const FormulaValue v = in.cell_value(cell.sheet, cell.first_row, cell.first_col);
+        const FormulaValue v = value_at(in, condition.range, r, c);
         if (v.is_not_computed()) return v;
         if (!condition.criterion.matches(v)) {
           all = false;
@@ -95,8 +97,7 @@ std::optional<FormulaValue> matching_numbers(Interpreter& in, const std::vector<
                                              const Area& values, Summation& sum, double& count) {
   double outside = 0;
   return each_match(in, conditions, values, outside, [&](uint32_t r, uint32_t c) -> std::optional<FormulaValue> {
-    const Area cell = shifted(values, r, c);
-    const FormulaValue v = in.cell_value(cell.sheet, cell.first_row, cell.first_col);
+    const FormulaValue v = value_at(in, values, r, c);
     if (v.is_failure()) return v;
     if (v.is_number()) {
       sum.add(v.as_number());
@@ -106,6 +107,17 @@ std::optional<FormulaValue> matching_numbers(Interpreter& in, const std::vector<
   });
 }
 
+// The sum, or the average, of the numbers at the matching places.
+template <bool average>
+Operand sum_or_average(Interpreter& in, const std::vector<Condition>& conditions, const Area& values) {
+  Summation sum;
+  double count = 0;
+  if (auto failure = matching_numbers(in, conditions, values, sum, count)) return failed(failure);
+  if (!average) return number_result(sum.total());
+  if (count == 0) return FormulaValue::error(ErrorCode::DivideByZero);
+  return number_result(sum.total() / count);
+}
+
 // The value area of SUMIF and AVERAGEIF: the third argument sized as the
 // range (from its top-left cell), or the range itself.
 std::optional<FormulaValue> values_beside(Call& call, const Area& range, Area& out) {
@@ -113,8 +125,8 @@ std::optional<FormulaValue> values_beside(Call& call, const Area& range, Area& o
   if (call.missing(2)) return std::nullopt;
   Area given;
   if (auto failure = range_argument(call, 2, given)) return failure;
-  out = {given.sheet, given.first_row, given.first_col, given.first_row + range.rows() - 1,
-         given.first_col + range.cols() - 1};
+  out = Area(given.sheet, {given.first_row, given.first_col, given.first_row + range.rows() - 1,
+                           given.first_col + range.cols() - 1});
   return std::nullopt;
 }
 
@@ -125,12 +137,7 @@ Operand run_one_condition(Call& call) {
   if (auto failure = conditions_from(call, 0, conditions)) return failed(failure);
   Area values;
   if (auto failure = values_beside(call, conditions[0].range, values)) return failed(failure);
-  Summation sum;
-  double count = 0;
-  if (auto failure = matching_numbers(call.interpreter(), conditions, values, sum, count)) return failed(failure);
-  if (!average) return number_result(sum.total());
-  if (count == 0) return FormulaValue::error(ErrorCode::DivideByZero);
-  return number_result(sum.total() / count);
+  return sum_or_average<average>(call.interpreter(), conditions, values);
 }
 
 // SUMIFS(values; range1; criterion1; ...) and AVERAGEIFS alike.
@@ -143,12 +150,7 @@ Operand run_many_conditions(Call& call) {
   if (auto failure = conditions_from(call, 1, conditions)) return failed(failure);
   if (values.rows() != conditions[0].range.rows() || values.cols() != conditions[0].range.cols())
     return FormulaValue::error(ErrorCode::Value);
-  Summation sum;
-  double count = 0;
-  if (auto failure = matching_numbers(call.interpreter(), conditions, values, sum, count)) return failed(failure);
-  if (!average) return number_result(sum.total());
-  if (count == 0) return FormulaValue::error(ErrorCode::DivideByZero);
-  return number_result(sum.total() / count);
+  return sum_or_average<average>(call.interpreter(), conditions, values);
 }
 
 // COUNTIF(range; criterion) and COUNTIFS(range1; criterion1; ...).

@@ -306,8 +306,8 @@ Operand Interpreter::reference(const Reference& ref, const Position& at) {
   if (last_sheet >= source_.sheet_count() || first_sheet > last_sheet) return FormulaValue::error(ErrorCode::Reference);
   std::vector<Area> areas;
   for (uint32_t sheet = first_sheet; sheet <= last_sheet; ++sheet) {
-    areas.push_back({sheet, std::min(ref.first.row, ref.last.row), std::min(ref.first.col, ref.last.col),
-                     std::max(ref.first.row, ref.last.row), std::max(ref.first.col, ref.last.col)});
+    areas.emplace_back(sheet, CellArea{std::min(ref.first.row, ref.last.row), std::min(ref.first.col, ref.last.col),
+                                       std::max(ref.first.row, ref.last.row), std::max(ref.first.col, ref.last.col)});
   }
   return Operand::references(std::move(areas));
 }
@@ -393,15 +393,8 @@ FormulaValue binary_value(Operator op, const FormulaValue& left, const FormulaVa
       if (a.size() + b.size() > kMaxTextBytes) return FormulaValue::error(ErrorCode::Value);
       return FormulaValue::text(a + b);
     }
-    case Operator::Equal:
-    case Operator::NotEqual:
-    case Operator::Less:
-    case Operator::LessEqual:
-    case Operator::Greater:
-    case Operator::GreaterEqual:
-      return comparison(op, left, right);
     default:
-      return arithmetic(op, left, right);
+      return is_comparison(op) ? comparison(op, left, right) : arithmetic(op, left, right);
   }
 }
 
@@ -483,8 +476,8 @@ Operand Interpreter::reference_operation(Operator op, const Operand& left, const
   std::vector<Area> common;
   for (const Area& a : left.areas) {
     for (const Area& b : right.areas) {
-      Area c{a.sheet, std::max(a.first_row, b.first_row), std::max(a.first_col, b.first_col),
-             std::min(a.last_row, b.last_row), std::min(a.last_col, b.last_col)};
+      const Area c(a.sheet, {std::max(a.first_row, b.first_row), std::max(a.first_col, b.first_col),
+                             std::min(a.last_row, b.last_row), std::min(a.last_col, b.last_col)});
       if (a.sheet == b.sheet && c.first_row <= c.last_row && c.first_col <= c.last_col) common.push_back(c);
     }
   }

@@ -6,23 +6,18 @@
 #include <vector>
 
 #include "engine/formula/formula_value.h"
+#include "engine/workbook.h"
 
 namespace vers::engine::formula {
 
-// A rectangle of cells on one sheet, 0-based, first <= last.
-struct Area {
-  uint32_t sheet = 0;
-  uint32_t first_row = 0;
-  uint32_t first_col = 0;
-  uint32_t last_row = 0;
-  uint32_t last_col = 0;
+// A rectangle of cells (first <= last) on one sheet.
+struct Area : CellArea {
+  Area() = default;
+  Area(uint32_t on_sheet, const CellArea& cells) : CellArea(cells), sheet(on_sheet) {}
 
-  uint32_t rows() const { return last_row - first_row + 1; }
-  uint32_t cols() const { return last_col - first_col + 1; }
   uint64_t cells() const { return uint64_t(rows()) * cols(); }
-  bool contains(uint32_t row, uint32_t col) const {
-    return row >= first_row && row <= last_row && col >= first_col && col <= last_col;
-  }
+
+  uint32_t sheet = 0;
 };
 
 // Values in rows and columns, row by row.

@@ -301,22 +301,25 @@ class Parser {
     return inner;
   }
 
-  std::string string_literal() {
-    ++pos_;  // the opening quote
+  // Text between quotes, a doubled quote standing for one: "a""b", 'It''s'.
+  std::string quoted(const char* unclosed) {
+    const char quote = text_[pos_++];
     std::string out;
     for (;;) {
-      if (at_end()) fail("текст в кавычках не закрыт");
+      if (at_end()) fail(unclosed);
       const char c = text_[pos_++];
-      if (c != '"') {
+      if (c != quote) {
         out += c;
-      } else if (peek() == '"') {
-        out += '"';
+      } else if (peek() == quote) {
+        out += quote;
         ++pos_;
       } else {
         return out;
       }
     }
   }
+
+  std::string string_literal() { return quoted("текст в кавычках не закрыт"); }
 
   double number() {
     const size_t start = pos_;
@@ -480,22 +483,7 @@ class Parser {
     return {SheetSpan::Kind::Missing};
   }
 
-  std::string quoted_sheet_name() {
-    ++pos_;  // the opening quote
-    std::string out;
-    for (;;) {
-      if (at_end()) fail("имя листа в кавычках не закрыто");
-      const char c = text_[pos_++];
-      if (c != '\'') {
-        out += c;
-      } else if (peek() == '\'') {
-        out += '\'';
-        ++pos_;
-      } else {
-        return out;
-      }
-    }
-  }
+  std::string quoted_sheet_name() { return quoted("имя листа в кавычках не закрыто"); }
 
   // What follows "Sheet!": a reference, #REF! or a name of that sheet.
   uint32_t after_sheet(SheetSpan sheets) {
