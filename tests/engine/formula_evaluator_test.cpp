@@ -93,6 +93,19 @@ TEST_F(Evaluation, ComputesLongChainsOfCellsWithoutDeepStacks) {
   EXPECT_NE(loop.reason().find("циклическая ссылка"), std::string::npos) << loop.reason();
 }
 
+TEST_F(Evaluation, ComputesLongChainsThroughNames) {
+  // B2 = Шаг1+1, B3 = Шаг2+1, ... where name Шагr is B(r)*1: computing the last
+  // puts off cells while names are being computed, and no name is left
+  // marked as if it referred to itself
+  constexpr uint32_t kLength = 2000;
+  book.set(0, 0, 1, number(1));
+  for (uint32_t r = 1; r < kLength; ++r) {
+    book.define("Шаг" + std::to_string(r), "Лист1!$B$" + std::to_string(r) + "*1");
+    book.set_formula(0, r, 1, "Шаг" + std::to_string(r) + "+1");
+  }
+  EXPECT_EQ(compute("B" + std::to_string(kLength)), number(kLength));
+}
+
 TEST_F(Evaluation, ComputesLongSumsWithoutDeepStacks) {
   std::string sum = "A1";
   for (int r = 2; r <= 3000; ++r) sum += "+A" + std::to_string(r);

@@ -15,6 +15,7 @@
 
 #include "engine/formula/biff_decoder.h"
 #include "engine/formula/cell_source.h"
+#include "formula_printing.h"
 
 namespace vers::engine::formula_test {
 

@@ -13,6 +13,7 @@
 #include "engine/case_fold.h"
 #include "engine/formula/cell_source.h"
 #include "engine/formula/text_parser.h"
+#include "formula_printing.h"
 
 namespace vers::engine::formula {
 

@@ -11,6 +11,7 @@
 #include "engine/formula/criteria.h"
 #include "engine/formula/number_text.h"
 #include "engine/formula/text_case.h"
+#include "formula_printing.h"
 
 namespace vers::engine::formula {
 namespace {

@@ -49,6 +49,19 @@ class Interpreter::DepthGuard {
   uint32_t& depth_;
 };
 
+// Marks a name in progress while its formula is computed; unmarks it however
+// the computation ends (a deferral unwinds through it).
+class Interpreter::NameGuard {
+ public:
+  NameGuard(std::vector<std::string>& names, const std::string& name) : names_(names) { names_.push_back(name); }
+  ~NameGuard() { names_.pop_back(); }
+  NameGuard(const NameGuard&) = delete;
+  NameGuard& operator=(const NameGuard&) = delete;
+
+ private:
+  std::vector<std::string>& names_;
+};
+
 class Interpreter::ProgressGuard {
  public:
   ProgressGuard(std::unordered_set<uint64_t>& cells, uint64_t key) : cells_(cells), key_(key) { cells_.insert(key); }
@@ -331,12 +344,10 @@ Operand Interpreter::name(const Expression& e, const Node& n, const Position& at
   if (!definition->ok()) return FormulaValue::not_computed("имя «" + text + "» не разобрано: " + definition->error);
   for (const std::string& open : names_in_progress_)
     if (equal_ignoring_case(open, text)) return FormulaValue::not_computed("имя «" + text + "» ссылается само на себя");
-  names_in_progress_.push_back(text);
+  const NameGuard guard(names_in_progress_, text);
   const Expression& body = definition->expression;
-  Operand result = body.empty() ? Operand(FormulaValue::error(ErrorCode::Name))
-                                : evaluate(body, body.root_index(), at, mode);
-  names_in_progress_.pop_back();
-  return result;
+  if (body.empty()) return FormulaValue::error(ErrorCode::Name);
+  return evaluate(body, body.root_index(), at, mode);
 }
 
 // ---------------------------------------------------------------- operators

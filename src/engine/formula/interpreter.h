@@ -69,6 +69,7 @@ class Interpreter {
     uint64_t cell;
   };
   class DepthGuard;
+  class NameGuard;
   class ProgressGuard;
 
   template <typename Work>
