@@ -2,7 +2,8 @@
 # Builds the fuzzers when needed and fuzzes the workbook engine for SECONDS
 # in all: two thirds of it every reader through open_workbook_bytes
 # (workbook_fuzzer), one third the reader of encrypted .xls
-# (encrypted_workbook_fuzzer).
+# (encrypted_workbook_fuzzer); then the formula parsers and the evaluator
+# for a sixth of that (at least 5 s).
 # Usage: run_fuzz.sh [SECONDS]   (default 60)
 # Environment: VERS_FUZZ_BUILD_DIR (default <repo>/build-fuzz),
 #              VERS_CORPUS_DIR (default <repo>/../shared/corpus).
@@ -22,7 +23,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DVERS_BUILD_FUZZ=ON -DVERS_SANITIZE=ON -DVERS_BUILD_GUI=OFF -DVERS_BUILD_TESTS=OFF >/dev/null
 fi
-ninja -C "$build" -j2 workbook_fuzzer encrypted_workbook_fuzzer hostile_seeds
+ninja -C "$build" -j2 workbook_fuzzer encrypted_workbook_fuzzer hostile_seeds formula_fuzzer
 
 seeds="$build/fuzz-seeds"
 found="$build/fuzz-found"        # inputs the fuzzer finds, kept between runs
@@ -59,3 +60,5 @@ fuzz workbook_fuzzer "$((seconds - encrypted_seconds))" "$seeds" -dict="$here/wo
 if [ "$encrypted_seconds" -gt 0 ]; then
   fuzz encrypted_workbook_fuzzer "$encrypted_seconds" "$seeds" -dict="$here/workbook.dict"
 fi
+formula_seconds=$(( seconds / 6 > 5 ? seconds / 6 : 5 ))
+fuzz formula_fuzzer "$formula_seconds" "$here/formula_seeds" -dict="$here/formula.dict"

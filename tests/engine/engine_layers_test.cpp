@@ -3,8 +3,9 @@
 // ods/, xlsx/; the containers, the XML parser and the ciphers cfb/, zip/,
 // xml/, crypto/; reading files io/ and what the readers share of a sheet's
 // cells sheet/ (A1 addresses, serial dates, cell runs); and the root
-// (values, workbook, tables, statements, limits, errors) at the bottom. An include that points up or
-// sideways fails here, naming the file and the header.
+// (values, workbook, tables, statements, formulas, limits, errors) at the
+// bottom. An include that points up or sideways fails here, naming the file
+// and the header.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 // The layer of a file, by its path below src/engine.
 int layer_of(const fs::path& relative) {
   static const std::map<std::string, int> kLayers = {
-      {"", 0}, {"statement", 0}, {"io", 1}, {"sheet", 1}, {"cfb", 2}, {"zip", 2}, {"xml", 2}, {"crypto", 2},
+      {"", 0}, {"statement", 0}, {"formula", 0}, {"io", 1}, {"sheet", 1}, {"cfb", 2}, {"zip", 2}, {"xml", 2}, {"crypto", 2},
       {"biff", 3}, {"ods", 3}, {"xlsx", 3},
   };
   if (relative == "open_workbook.cpp") return 4;

@@ -1,0 +1,44 @@
+#include "engine/formula/formula_value.h"
+
+namespace vers::engine::formula {
+
+FormulaValue FormulaValue::of(const Value& v) {
+  switch (v.type()) {
+    case Value::Type::Null:
+      return {};
+    case Value::Type::Number:
+      return number(v.as_number());
+    case Value::Type::Text:
+      return text(v.as_text());
+    case Value::Type::Boolean:
+      return boolean(v.as_boolean());
+  }
+  return {};
+}
+
+std::string describe(const FormulaValue& v) {
+  switch (v.kind()) {
+    case FormulaValue::Kind::Empty:
+      return "(пусто)";
+    case FormulaValue::Kind::Number:
+      return format_number(v.as_number());
+    case FormulaValue::Kind::Text: {
+      std::string out = "\"";
+      out += v.as_text();
+      out += '"';
+      return out;
+    }
+    case FormulaValue::Kind::Boolean:
+      return v.as_boolean() ? "TRUE" : "FALSE";
+    case FormulaValue::Kind::Error:
+      return std::string(error_text(v.as_error()));
+    case FormulaValue::Kind::NotComputed: {
+      std::string out = "не вычислено: ";
+      out += v.reason();
+      return out;
+    }
+  }
+  return {};
+}
+
+}  // namespace vers::engine::formula
