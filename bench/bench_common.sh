@@ -52,6 +52,30 @@ print("  ratio: %.1f x by median wall time, %.1f x by median CPU time (goal %s x
 PY
 }
 
+# split_costs ONE_JSON BATCH_JSON N I J: the cost per process and per form
+# (median CPU time) of two commands, vers-check and a reference script,
+# from their runs on one form (ONE_JSON, in that order, then a process that
+# does nothing) and on the batch of N forms (commands I and J of
+# BATCH_JSON); and how many times the reference's cost per form is
+# vers-check's: the ratio a batch nears as it grows.
+split_costs() {
+  "$py" - "$@" <<'PY'
+import json, os, sys
+one, batch = json.load(open(sys.argv[1])), json.load(open(sys.argv[2]))
+n, i, j = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+med = lambda xs: xs[len(xs) // 2]
+per_form = []
+for a, b in zip(one, (batch[i], batch[j])):
+    form = (med(b["cpu_ms"]) - med(a["cpu_ms"])) / (n - 1)
+    per_form.append(form)
+    words = b["command"].split()
+    label = os.path.basename(words[1]) if os.path.basename(words[0]).startswith("python") else words[0]
+    print("  %-48s per process %7.2f ms  per form %7.3f ms" % (label[-48:], med(a["cpu_ms"]) - form, form))
+print("  %-48s %7.2f ms" % ("a process that does nothing", med(one[2]["cpu_ms"])))
+print("  per form, the reference takes %.1f x vers-check's time" % (per_form[1] / max(per_form[0], 1e-9)))
+PY
+}
+
 # peak_mib COMMAND...: the command's maximum resident set, in MiB.
 peak_mib() {
   local out

@@ -6,7 +6,9 @@
 # alternating rounds, vers-check on the whole batch, and vers-check against
 # the python3-xlrd script on the plain .xls/.xlt and against the
 # python3-openpyxl script on the .xlsx/.xlsm (goals: 50 and 20 times
-# faster), and gives vers-check's peak memory on the batch.
+# faster), each side's cost split into what a process costs and what each
+# form adds (from its run on one form), and gives vers-check's peak memory
+# on the batch.
 # Usage: typical_batch.sh [VERS_CHECK...]   (default: the Release build's;
 #        several are timed side by side, the first against the scripts)
 # Environment: VERS_BENCH_BUILD_DIR (default <repo>/build-bench), RUNS
@@ -53,10 +55,18 @@ echo "== ${#xls[@]} plain .xls/.xlt: vers-check against the python3-xlrd script"
 mapfile -t commands < <(runs_of "${xls[@]}")
 side_by_side "$work/xls.json" "$runs" "${commands[@]}" "$py $bench_here/batch_xlrd_check.py $work/xlrd.txt ${xls[*]}"
 ratio "$work/xls.json" 0 "${#commands[@]}" ">= 50"
+echo "  each on one form, for its cost per process and per form (CPU time):"
+side_by_side "$work/xls-one.json" "$runs" "$check --report $work/report.txt ${xls[0]}" \
+  "$py $bench_here/batch_xlrd_check.py $work/xlrd.txt ${xls[0]}" /bin/true >/dev/null
+split_costs "$work/xls-one.json" "$work/xls.json" "${#xls[@]}" 0 "${#commands[@]}"
 
 echo
 echo "== ${#xlsx[@]} .xlsx/.xlsm: vers-check against the python3-openpyxl script"
 mapfile -t commands < <(runs_of "${xlsx[@]}")
 side_by_side "$work/xlsx.json" "$runs" "${commands[@]}" "$py $bench_here/batch_openpyxl_check.py $work/openpyxl.txt ${xlsx[*]}"
 ratio "$work/xlsx.json" 0 "${#commands[@]}" ">= 20"
+echo "  each on one form, for its cost per process and per form (CPU time):"
+side_by_side "$work/xlsx-one.json" "$runs" "$check --report $work/report.txt ${xlsx[0]}" \
+  "$py $bench_here/batch_openpyxl_check.py $work/openpyxl.txt ${xlsx[0]}" /bin/true >/dev/null
+split_costs "$work/xlsx-one.json" "$work/xlsx.json" "${#xlsx[@]}" 0 "${#commands[@]}"
 exit "$same"

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/io/file.h"
 
@@ -42,7 +41,8 @@ class MemberInflater {
   std::string what_;
   std::unique_ptr<inflate_state> state_;  // of a deflated member
   bool finished_ = false;
-  std::vector<uint8_t> raw_;  // the piece of raw bytes being inflated
+  std::unique_ptr<uint8_t[]> raw_;  // the piece of raw bytes being inflated
+  size_t raw_capacity_ = 0;
 };
 
 }  // namespace vers::engine::zip
