@@ -20,14 +20,8 @@ MemberInflater::MemberInflater(const io::File& file, uint64_t offset, uint64_t s
                                uint32_t expected_crc, std::string what)
     : file_(file), offset_(offset), size_(size), stored_(stored), expected_crc_(expected_crc), what_(std::move(what)) {
   if (!stored_) {
-    // Neither buffer is zeroed: isal_inflate_init sets every field the
-    // inflater reads before writing it, and a piece is read before it is
-    // inflated. Zeroing the state alone (87 KB) cost more than inflating a
-    // small member.
-    state_ = std::make_unique_for_overwrite<inflate_state>();
+    state_ = std::make_unique<inflate_state>();
     isal_inflate_init(state_.get());
-    raw_capacity_ = static_cast<size_t>(std::min<uint64_t>(kRawPiece, size_));
-    raw_ = std::make_unique_for_overwrite<uint8_t[]>(raw_capacity_);
     state_->crc_flag = ISAL_GZIP_NO_HDR;  // the zip checksum is gzip's
   }
 }
@@ -39,10 +33,11 @@ void MemberInflater::fail(const std::string& detail) const {
 }
 
 void MemberInflater::refill() {
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(raw_capacity_, size_ - taken_));
-  file_.read(offset_ + taken_, std::span<uint8_t>(raw_.get(), n));
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(kRawPiece, size_ - taken_));
+  raw_.resize(n);
+  file_.read(offset_ + taken_, raw_);
   taken_ += n;
-  state_->next_in = raw_.get();
+  state_->next_in = raw_.data();
   state_->avail_in = static_cast<uint32_t>(n);
 }
 

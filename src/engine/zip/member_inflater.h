@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/io/file.h"
 
@@ -41,8 +42,7 @@ class MemberInflater {
   std::string what_;
   std::unique_ptr<inflate_state> state_;  // of a deflated member
   bool finished_ = false;
-  std::unique_ptr<uint8_t[]> raw_;  // the piece of raw bytes being inflated
-  size_t raw_capacity_ = 0;
+  std::vector<uint8_t> raw_;  // the piece of raw bytes being inflated
 };
 
 }  // namespace vers::engine::zip

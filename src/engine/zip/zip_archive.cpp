@@ -152,14 +152,11 @@ Archive::Archive(io::File file) : file_(std::move(file)) {
 
   names_.reserve(size_t(global.number_entry));
   entries_.reserve(size_t(global.number_entry));
-  // A name's length is a 16-bit field; minizip writes it into this buffer,
-  // which is not zeroed first.
-  constexpr size_t kMaxName = 0xFFFF;
-  const auto name = std::make_unique_for_overwrite<char[]>(kMaxName);
+  std::string name(0xFFFF, '\0');  // a name's length is a 16-bit field
   for (int at = unzGoToFirstFile(unz); names_.size() < global.number_entry; at = unzGoToNextFile(unz)) {
     unz_file_info64 info{};
     Entry entry;
-    if (at != UNZ_OK || unzGetCurrentFileInfo64(unz, &info, name.get(), uLong(kMaxName), nullptr, 0, nullptr, 0) !=
+    if (at != UNZ_OK || unzGetCurrentFileInfo64(unz, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) !=
                             UNZ_OK ||
         unzGetFilePos64(unz, &entry.place) != UNZ_OK)
       directory_->fail(display_name(), "не читается оглавление архива zip");
@@ -168,7 +165,7 @@ Archive::Archive(io::File file) : file_(std::move(file)) {
     entry.crc = uint32_t(info.crc);
     entry.compressed = info.compressed_size;
     entry.inflated = info.uncompressed_size;
-    names_.emplace_back(name.get(), std::min<size_t>(info.size_filename, kMaxName));
+    names_.emplace_back(name.data(), std::min<size_t>(info.size_filename, name.size()));
     entries_.push_back(entry);
   }
 }
