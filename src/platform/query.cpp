@@ -113,6 +113,10 @@ std::string Query::field_as_string(std::string_view column) const {
     throw DataSourceError(engine::ErrorKind::Query, result_->workbook,
                           "Столбец «" + std::string(column) + "» текущей записи не содержит значения");
   }
+  if (value.is_not_computed()) {
+    throw DataSourceError(engine::ErrorKind::Query, result_->workbook,
+                          "Значение столбца «" + std::string(column) + "» текущей записи не вычислено: " + value.reason());
+  }
   return engine::to_text(value);
 }
 

@@ -56,7 +56,8 @@ class Query {
   engine::Value field_value(std::string_view column) const;
 
   // The current row's value converted to text: a number in its printed
-  // form. A Null value, or no current row, is a failure (engine::EngineError).
+  // form. A Null value, a value not computed, or no current row, is a
+  // failure (engine::EngineError).
   std::string field_as_string(std::string_view column) const;
 
   // The record filter: an expression over the result's columns, such as

@@ -12,6 +12,8 @@ FormulaValue FormulaValue::of(const Value& v) {
       return text(v.as_text());
     case Value::Type::Boolean:
       return boolean(v.as_boolean());
+    case Value::Type::NotComputed:
+      return not_computed(v.reason());
   }
   return {};
 }
