@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/calculation.h"
 #include "engine/case_fold.h"
 #include "engine/error.h"
 #include "engine/limits.h"
@@ -82,6 +83,11 @@ bool operator==(const TableRows& a, const TableRows& b) {
 }
 
 Table load_table(Workbook& workbook, std::string_view name) {
+  Calculation calculation(workbook);
+  return load_table(workbook, name, calculation);
+}
+
+Table load_table(Workbook& workbook, std::string_view name, Calculation& calculation) {
   if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   Source source = find_source(workbook, name);
 
@@ -112,6 +118,7 @@ Table load_table(Workbook& workbook, std::string_view name) {
   if (grid.rows != area.rows() || grid.cols != area.cols() || grid.cells.size() != cells) {
     throw EngineError(ErrorKind::LimitExceeded, "Таблица " + quoted(table.name) + " прочитана не полностью");
   }
+  calculation.settle(source.sheet, area, grid);
   table.columns.reserve(grid.cols);
   for (uint32_t c = 0; c < grid.cols; ++c) table.columns.push_back(column_name(grid.at(0, c), c + 1));
   table.rows = TableRows(std::move(grid.cells), grid.cols, 1);  // the header row is not a record

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/error.h"
+#include "engine/formula/error_code.h"
 #include "engine/xlsx/shared_strings.h"
 #include "engine/xlsx/x_escapes.h"
 #include "engine/sheet/a1_reference.h"
@@ -39,6 +40,8 @@ class SheetHandler : public xml::Handler {
       if (name.local == "v" && depth_ == cell_depth_ + 1) {
         in_v_ = true;
         has_v_ = true;
+      } else if (name.local == "f" && depth_ == cell_depth_ + 1) {
+        start_formula(a);
       } else if (name.local == "is" && depth_ == cell_depth_ + 1) {
         is_depth_ = depth_;
         has_is_ = true;
@@ -64,6 +67,7 @@ class SheetHandler : public xml::Handler {
       else if (depth_ == phonetic_depth_) phonetic_depth_ = 0;
       else if (depth_ == is_depth_) is_depth_ = 0;
       else if (name.local == "v") in_v_ = false;
+      else if (name.local == "f") in_f_ = false;
       else if (name.local == "t") in_t_ = false;
     } else if (depth_ == row_depth_) {
       row_depth_ = 0;
@@ -77,6 +81,11 @@ class SheetHandler : public xml::Handler {
     if (in_v_) {
       v_ += chars;
       limits::check_cell_text(v_.size(), what_);
+    } else if (in_f_) {
+      if (sink_.wants_formulas()) {
+        f_ += chars;
+        limits::check_cell_text(f_.size(), what_);
+      }
     } else if (in_t_ && !phonetic_depth_) {
       is_ += chars;
       limits::check_cell_text(is_.size(), what_);
@@ -117,14 +126,40 @@ class SheetHandler : public xml::Handler {
     type_ = t ? t : "n";
     v_.clear();
     is_.clear();
-    has_v_ = has_is_ = in_v_ = in_t_ = false;
+    has_v_ = has_is_ = in_v_ = in_t_ = has_f_ = in_f_ = false;
+  }
+
+  void start_formula(const xml::Attributes& a) {
+    in_f_ = has_f_ = true;
+    if (!sink_.wants_formulas()) return;
+    f_.clear();
+    auto attribute = [&](const char* local, std::string& out) {
+      const char* v = a.find("", local);
+      out = v ? v : "";
+    };
+    attribute("t", f_type_);
+    attribute("si", f_shared_);
+    attribute("ref", f_ref_);
   }
 
   void end_cell() {
     cell_depth_ = is_depth_ = phonetic_depth_ = 0;
-    in_v_ = in_t_ = false;
+    in_v_ = in_t_ = in_f_ = false;
     if (cell_row_ >= sheet::kMaxRows || cell_col_ >= sheet::kMaxColumns) return;
+    const bool error = type_ == "e";
+    formula::FormulaValue error_value;
+    if (error) error_value = formula::FormulaValue::error(formula::error_from_text(v_).value_or(formula::ErrorCode::Value));
     Value value = cell_value();
+    // A formula cell whose file saved no result (openpyxl writes an empty <v>).
+    const bool no_result = has_f_ && value.is_null() && !error;
+    if (sink_.wants_formulas()) {
+      if (value.is_null() && !error && !has_f_) return;
+      formula::FormulaValue saved = error ? std::move(error_value) : no_result ? formula::FormulaValue() : formula::FormulaValue::of(value);
+      const CellFormula f{f_, f_type_, f_shared_, f_ref_};
+      sink_.formula_cell(uint32_t(cell_row_), uint32_t(cell_col_), std::move(saved), has_f_ ? &f : nullptr);
+      return;
+    }
+    if (no_result) value = formula_without_result();
     if (!value.is_null()) sink_.cell(uint32_t(cell_row_), uint32_t(cell_col_), std::move(value));
   }
 
@@ -184,6 +219,8 @@ class SheetHandler : public xml::Handler {
   uint64_t cell_row_ = 0, cell_col_ = 0;
   std::string type_, v_, is_;
   bool has_v_ = false, has_is_ = false, in_v_ = false, in_t_ = false;
+  bool has_f_ = false, in_f_ = false;
+  std::string f_, f_type_, f_shared_, f_ref_;  // the <f> element, for a sink that wants formulas
 };
 
 }  // namespace

@@ -1,0 +1,79 @@
+// Where a table meets formulas: the results the file saved are read as
+// they are, except where they cannot be trusted. A formula cell whose file
+// saved no result, and every formula cell of a sheet whose file says its
+// results may not be current, gets the result vers computes, as if the file
+// had saved it; with Mode::Everything every formula cell a table reads is
+// computed, whatever was saved, and the cells whose saved results differ
+// from the computed ones are counted. One per open workbook, shared by its
+// tables: each cell is computed once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/formula/formula_value.h"
+#include "engine/workbook.h"
+
+namespace vers::engine {
+
+namespace formula {
+class Evaluator;
+}
+class WorkbookCells;
+
+// A formula cell whose saved result differs from the one computed.
+struct RecalculatedCell {
+  std::string sheet;  // the sheet's name
+  uint32_t row = 0;
+  uint32_t col = 0;
+  formula::FormulaValue saved;
+  formula::FormulaValue computed;
+};
+
+// The differing cells met: how many, and the first few.
+struct Differences {
+  static constexpr size_t kKept = 5;
+  size_t count = 0;
+  std::vector<RecalculatedCell> first;
+};
+
+class Calculation {
+ public:
+  enum class Mode {
+    WhereNeeded,  // only where the file saved no result, or says its results may not be current
+    Everything,   // every formula cell a table reads
+  };
+
+  explicit Calculation(Workbook& workbook, Mode mode = Mode::WhereNeeded);
+  ~Calculation();
+  Calculation(const Calculation&) = delete;
+  Calculation& operator=(const Calculation&) = delete;
+
+  // grid holds the values of area of the sheet as the workbook reads them;
+  // the formula cells among them that are to be computed get their computed
+  // values (an error value reads as an empty cell, as a saved one does; a
+  // result vers cannot compute as a value not computed, with the reason).
+  void settle(size_t sheet, const CellArea& area, CellGrid& grid);
+
+  // Mode::Everything: the formula cells settled whose saved result differs
+  // from the computed one, as the spreadsheet shows them. A cell without a
+  // saved result, or whose result vers could not compute, is none of them.
+  const Differences& differences() const { return differences_; }
+
+ private:
+  formula::Evaluator& evaluator();
+  void put(size_t sheet, uint32_t row, uint32_t col, const CellArea& area, CellGrid& grid);
+
+  Workbook& workbook_;
+  Mode mode_;
+  std::unique_ptr<WorkbookCells> cells_;
+  std::unique_ptr<formula::Evaluator> evaluator_;
+  Differences differences_;
+  std::unordered_set<uint64_t> compared_;  // cells already held to their saved results
+};
+
+}  // namespace vers::engine
