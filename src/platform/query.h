@@ -54,6 +54,7 @@ class Query {
 
   // The current row's raw value; Null when there is no current row.
   engine::Value field_value(std::string_view column) const;
+  engine::Value field_value(size_t index) const;
 
   // The current row's value converted to text: a number in its printed
   // form. A Null value, a value not computed, or no current row, is a

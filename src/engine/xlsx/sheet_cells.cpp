@@ -5,6 +5,7 @@
 
 #include "engine/error.h"
 #include "engine/formula/error_code.h"
+#include "engine/formula/formula_text.h"
 #include "engine/xlsx/shared_strings.h"
 #include "engine/xlsx/x_escapes.h"
 #include "engine/sheet/a1_reference.h"
@@ -21,12 +22,6 @@ bool read_double(std::string_view text, double& out) {
   if (text.starts_with('+')) text.remove_prefix(1);
   const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
   return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-
-std::string column_name(uint32_t col) {
-  std::string name;
-  for (uint64_t n = uint64_t(col) + 1; n > 0; n = (n - 1) / 26) name.insert(name.begin(), char('A' + (n - 1) % 26));
-  return name;
 }
 
 class SheetHandler : public xml::Handler {
@@ -206,7 +201,7 @@ class SheetHandler : public xml::Handler {
     throw EngineError(ErrorKind::Damaged, where() + ": неверная ссылка на ячейку «" + std::string(r) + "»");
   }
   [[noreturn]] void fail_string_index() const {
-    throw EngineError(ErrorKind::Damaged, where() + ", ячейка " + column_name(uint32_t(cell_col_)) + std::to_string(cell_row_ + 1) +
+    throw EngineError(ErrorKind::Damaged, where() + ", ячейка " + formula::a1_address(uint32_t(cell_row_), uint32_t(cell_col_)) +
                       ": нет строки с номером «" + v_ + "» в таблице строк");
   }
 
