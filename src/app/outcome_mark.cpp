@@ -24,7 +24,8 @@ ShownOutcome shown_outcome(const verify::DocumentOutcome& outcome) {
         return {OutcomeMark::NoErrors,
                 QStringLiteral("Форма %1: ошибки в документе не найдены").arg(text(outcome.code))};
       {
-        QString tooltip = QStringLiteral("Форма %1: не выполнено проверок: %2").arg(text(outcome.code)).arg(outcome.failed_checks);
+        QString tooltip =
+            QStringLiteral("Форма %1: не выполнено проверок: %2").arg(text(outcome.code)).arg(outcome.failed_checks);
         // a check whose result could not be computed counts as failed, and says so
         if (outcome.not_computed_checks > 0)
           tooltip += QStringLiteral(", из них не вычислено: %1").arg(outcome.not_computed_checks);

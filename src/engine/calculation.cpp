@@ -45,7 +45,8 @@ formula::Evaluator& Calculation::evaluator() {
 void Calculation::settle(size_t sheet, const CellArea& area, CellGrid& grid) {
   // The plain readers give a formula without a saved result as a value not
   // computed: those cells are computed in any case.
-  const bool missing = std::any_of(grid.cells.begin(), grid.cells.end(), [](const Value& v) { return v.is_not_computed(); });
+  const bool missing =
+      std::any_of(grid.cells.begin(), grid.cells.end(), [](const Value& v) { return v.is_not_computed(); });
   const bool every_formula = mode_ == Mode::Everything || !workbook_.saved_results_current(sheet);
   if (!missing && !every_formula) return;
   evaluator();

@@ -14,10 +14,8 @@ void SheetContents::start_band(uint32_t first_row, uint32_t last_row) {
 }
 
 void SheetContents::push_run(uint32_t first_col, uint32_t last_col, Cell cell) {
-  // Each run is kept in memory: a sheet of more than a table's worth of them
-  // is no form.
-  if (runs_.size() >= limits::kMaxAreaCells) {
-    limits::exceeded(file_, "на листе «" + sheet_ + "» больше " + std::to_string(limits::kMaxAreaCells) +
+  if (runs_.size() >= limits::kMaxSheetContentsCells) {
+    limits::exceeded(file_, "на листе «" + sheet_ + "» больше " + std::to_string(limits::kMaxSheetContentsCells) +
                                 " ячеек с данными или формулами");
   }
   const Band& band = bands_.back();
@@ -66,7 +64,8 @@ void SheetContents::put_in_order() {
   std::vector<Place> places;
   places.reserve(runs_.size());
   for (size_t b = 0; b < bands_.size(); ++b)
-    for (size_t r = bands_[b].first_run; r < band_end(b); ++r) places.push_back({bands_[b].first_row, runs_[r].first_col, r});
+    for (size_t r = bands_[b].first_run; r < band_end(b); ++r)
+      places.push_back({bands_[b].first_row, runs_[r].first_col, r});
   std::stable_sort(places.begin(), places.end(),
                    [](const Place& a, const Place& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
   std::vector<Run> runs;
@@ -74,7 +73,8 @@ void SheetContents::put_in_order() {
   runs.reserve(places.size());
   for (size_t i = 0; i < places.size(); ++i) {
     const Place& p = places[i];
-    if (i + 1 < places.size() && places[i + 1].row == p.row && places[i + 1].col == p.col) continue;  // a later one wins
+    // a later cell at the same place wins
+    if (i + 1 < places.size() && places[i + 1].row == p.row && places[i + 1].col == p.col) continue;
     if (bands.empty() || bands.back().first_row != p.row) bands.push_back(Band{p.row, p.row, runs.size()});
     runs.push_back(std::move(runs_[p.run]));
   }
@@ -85,7 +85,8 @@ void SheetContents::put_in_order() {
 
 std::pair<size_t, size_t> SheetContents::bands_over(uint32_t first, uint32_t last) const {
   // bands are in row order and do not overlap
-  const auto begin = std::partition_point(bands_.begin(), bands_.end(), [&](const Band& b) { return b.last_row < first; });
+  const auto begin =
+      std::partition_point(bands_.begin(), bands_.end(), [&](const Band& b) { return b.last_row < first; });
   const auto end = std::partition_point(begin, bands_.end(), [&](const Band& b) { return b.first_row <= last; });
   return {size_t(begin - bands_.begin()), size_t(end - bands_.begin())};
 }
@@ -126,8 +127,8 @@ std::vector<std::pair<uint32_t, uint32_t>> SheetContents::formula_cells(const Ce
       for (size_t r = bands_[b].first_run; r < band_end(b); ++r) {
         const Run& run = runs_[r];
         if (run.cell.formula == kNoFormula || run.last_col < area.first_col || run.first_col > area.last_col) continue;
-        for (uint32_t col = std::max(run.first_col, area.first_col); col <= std::min(run.last_col, area.last_col); ++col)
-          out.emplace_back(row, col);
+        const uint32_t last_col = std::min(run.last_col, area.last_col);
+        for (uint32_t col = std::max(run.first_col, area.first_col); col <= last_col; ++col) out.emplace_back(row, col);
       }
     }
   }

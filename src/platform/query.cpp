@@ -112,7 +112,8 @@ std::string Query::field_as_string(std::string_view column) const {
   }
   if (value.is_not_computed()) {
     throw DataSourceError(engine::ErrorKind::Query, result_->workbook,
-                          "Значение столбца «" + std::string(column) + "» текущей записи не вычислено: " + value.reason());
+                          "Значение столбца «" + std::string(column) + "» текущей записи не вычислено: " +
+                              value.reason());
   }
   return engine::to_text(value);
 }

@@ -46,8 +46,10 @@ std::string check_line(const platform::Query& query, bool& not_computed) {
   const engine::Value result = query.field_value("Result");
   std::string line = engine::to_text(name);
   not_computed = result.is_not_computed();
-  if (not_computed) line.append(" (результат не вычислен: ").append(one_line(result.reason())).append(")");
-  else if (name.is_not_computed()) line.append(" (название проверки не вычислено: ").append(one_line(name.reason())).append(")");
+  if (not_computed)
+    line.append(" (результат не вычислен: ").append(one_line(result.reason())).append(")");
+  else if (name.is_not_computed())
+    line.append(" (название проверки не вычислено: ").append(one_line(name.reason())).append(")");
   return line;
 }
 

@@ -88,7 +88,8 @@ const Rewritten* rewritten(const char* format, const std::string& source) {
 
 // The value as Excel shows it in the fixture's notes: TRUE, 3, #NUM!, text.
 FormulaValue value_from_note(std::string_view text) {
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return FormulaValue::text(std::string(text.substr(1, text.size() - 2)));
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+    return FormulaValue::text(std::string(text.substr(1, text.size() - 2)));
   if (text == "TRUE" || text == "FALSE") return FormulaValue::boolean(text == "TRUE");
   if (const auto code = formula::error_from_text(text)) return FormulaValue::error(*code);
   char* end = nullptr;
@@ -177,7 +178,8 @@ TEST_P(FormulaOracle, ArrayFormulasFillTheirRanges) {
     const FormulaValue got = evaluator.compute_cell(sheet, row, col);
     ++checked;
     EXPECT_TRUE(formula::same_as_shown(got, expected.saved))
-        << "cell " << row + 1 << ":" << col + 1 << ": vers " << describe(got) << ", LibreOffice " << describe(expected.saved);
+        << "cell " << row + 1 << ":" << col + 1 << ": vers " << describe(got) << ", LibreOffice "
+        << describe(expected.saved);
   }
   EXPECT_GT(checked, 10u);
 }

@@ -19,7 +19,8 @@ SheetSpan FormulaContext::biff8_sheets(uint16_t index) const {
 
 SheetSpan FormulaContext::biff5_sheets(int16_t extern_index, int16_t first, int16_t last) const {
   const std::vector<bool>& own = g_.extern_sheets.biff5_is_own;
-  const bool this_book = extern_index < 0 || (extern_index > 0 && size_t(extern_index) <= own.size() && own[size_t(extern_index) - 1]);
+  const bool this_book =
+      extern_index < 0 || (extern_index > 0 && size_t(extern_index) <= own.size() && own[size_t(extern_index) - 1]);
   if (!this_book) return {SheetSpan::Kind::OtherWorkbook};
   if (first < 0 || last < 0) return {SheetSpan::Kind::Missing};
   return {SheetSpan::Kind::Sheets, uint32_t(std::min(first, last)), uint32_t(std::max(first, last))};

@@ -184,7 +184,8 @@ class CellReader {
     if (contents_) {
       for (size_t i = 0; i < count; ++i)
         contents_->add(row, first_col + uint32_t(i),
-                       {formula::FormulaValue::number(decode_rk(read_u32(r.data.data() + 4 + 6 * i + 2))), SheetContents::kNoFormula});
+                       {formula::FormulaValue::number(decode_rk(read_u32(r.data.data() + 4 + 6 * i + 2))),
+                        SheetContents::kNoFormula});
       return;
     }
     const CellArea* rows = wanted_ ? wanted_ : area_;  // where a cell may go, or be missed

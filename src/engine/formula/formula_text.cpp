@@ -251,7 +251,8 @@ std::string to_excel_text(const Expression& formula, std::span<const std::string
 void append_column_letters(uint32_t col, std::string& out) {
   char letters[8];
   size_t count = 0;
-  for (uint64_t n = uint64_t(col) + 1; n > 0 && count < sizeof letters; n = (n - 1) / 26) letters[count++] = char('A' + (n - 1) % 26);
+  for (uint64_t n = uint64_t(col) + 1; n > 0 && count < sizeof letters; n = (n - 1) / 26)
+    letters[count++] = char('A' + (n - 1) % 26);
   while (count > 0) out += letters[--count];
 }
 

@@ -33,7 +33,8 @@ std::string fifteen_digits(double v) {
 
 bool same_as_shown(const FormulaValue& a, const FormulaValue& b) {
   if (a.kind() != b.kind() || a.is_not_computed()) return false;
-  if (a.is_number()) return a.as_number() == b.as_number() || fifteen_digits(a.as_number()) == fifteen_digits(b.as_number());
+  if (a.is_number())
+    return a.as_number() == b.as_number() || fifteen_digits(a.as_number()) == fifteen_digits(b.as_number());
   return a == b;
 }
 

@@ -201,7 +201,8 @@ class ContentHandler : public xml::Handler {
       const uint32_t cols = uint32_t(std::min<uint64_t>(cols_repeated_, sheet::kMaxColumns - col_));
       // A formula cell without value attributes, and without the paragraph
       // that an empty text result has, carries no saved result.
-      const bool no_result = has_formula_ && value_type_.empty() && !has_string_value_ && paragraphs_ == 0 && !is_error_;
+      const bool no_result =
+          has_formula_ && value_type_.empty() && !has_string_value_ && paragraphs_ == 0 && !is_error_;
       if (sink_.wants_formulas()) {
         formula_cells(rows, cols, no_result);
       } else {

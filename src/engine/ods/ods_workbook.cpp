@@ -101,7 +101,8 @@ class ContentsSink : public ContentSink {
   void named_range(std::string_view, std::string_view, std::string_view) override {}
   bool wants_formulas() const override { return true; }
 
-  void formula_cells(size_t, uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const FormulaCells& cells) override {
+  void formula_cells(size_t, uint32_t row, uint32_t rows, uint32_t col, uint32_t cols,
+                     const FormulaCells& cells) override {
     uint32_t formula = SheetContents::kNoFormula;
     if (!cells.formula.empty()) {
       WrittenFormula written;
@@ -254,7 +255,8 @@ class OdsWorkbook : public Workbook {
       constexpr const char* kSettings = "settings.xml";
       AutoCalculateSetting setting;
       if (archive_->contains(kSettings))
-        xml::parse(archive_->read_small(kSettings, size_t(16) << 20), archive_->display_name() + " (settings.xml)", setting);
+        xml::parse(archive_->read_small(kSettings, size_t(16) << 20), archive_->display_name() + " (settings.xml)",
+                   setting);
       auto_calculate_ = !setting.off;
     }
     return *auto_calculate_;

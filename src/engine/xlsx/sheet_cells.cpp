@@ -143,13 +143,16 @@ class SheetHandler : public xml::Handler {
     if (cell_row_ >= sheet::kMaxRows || cell_col_ >= sheet::kMaxColumns) return;
     const bool error = type_ == "e";
     formula::FormulaValue error_value;
-    if (error) error_value = formula::FormulaValue::error(formula::error_from_text(v_).value_or(formula::ErrorCode::Value));
+    if (error)
+      error_value = formula::FormulaValue::error(formula::error_from_text(v_).value_or(formula::ErrorCode::Value));
     Value value = cell_value();
     // A formula cell whose file saved no result (openpyxl writes an empty <v>).
     const bool no_result = has_f_ && value.is_null() && !error;
     if (sink_.wants_formulas()) {
       if (value.is_null() && !error && !has_f_) return;
-      formula::FormulaValue saved = error ? std::move(error_value) : no_result ? formula::FormulaValue() : formula::FormulaValue::of(value);
+      formula::FormulaValue saved;  // Empty: no result saved
+      if (error) saved = std::move(error_value);
+      else if (!no_result) saved = formula::FormulaValue::of(value);
       const CellFormula f{f_, f_type_, f_shared_, f_ref_};
       sink_.formula_cell(uint32_t(cell_row_), uint32_t(cell_col_), std::move(saved), has_f_ ? &f : nullptr);
       return;
@@ -201,8 +204,9 @@ class SheetHandler : public xml::Handler {
     throw EngineError(ErrorKind::Damaged, where() + ": неверная ссылка на ячейку «" + std::string(r) + "»");
   }
   [[noreturn]] void fail_string_index() const {
-    throw EngineError(ErrorKind::Damaged, where() + ", ячейка " + formula::a1_address(uint32_t(cell_row_), uint32_t(cell_col_)) +
-                      ": нет строки с номером «" + v_ + "» в таблице строк");
+    const std::string cell = formula::a1_address(uint32_t(cell_row_), uint32_t(cell_col_));
+    throw EngineError(ErrorKind::Damaged,
+                      where() + ", ячейка " + cell + ": нет строки с номером «" + v_ + "» в таблице строк");
   }
 
   const SheetContext& context_;

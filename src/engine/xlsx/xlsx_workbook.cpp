@@ -55,7 +55,8 @@ class WorkbookPartHandler : public xml::Handler {
       if (local) {
         size_t sheet = 0;
         const std::string_view id(local);
-        if (std::from_chars(id.data(), id.data() + id.size(), sheet).ptr == id.data() + id.size()) names.back().sheet = sheet;
+        if (std::from_chars(id.data(), id.data() + id.size(), sheet).ptr == id.data() + id.size())
+          names.back().sheet = sheet;
       }
       limits::check_count(file, names.size(), limits::kMaxDefinedNames, "имён");
     } else if (name.local == "workbookPr") {
@@ -88,7 +89,9 @@ class WorkbookPartHandler : public xml::Handler {
   bool results_current = true;
 
  private:
-  static bool is_true(const char* flag) { return flag && (std::strcmp(flag, "1") == 0 || std::strcmp(flag, "true") == 0); }
+  static bool is_true(const char* flag) {
+    return flag && (std::strcmp(flag, "1") == 0 || std::strcmp(flag, "true") == 0);
+  }
 
   int depth_ = 0, name_depth_ = 0;
 };
