@@ -24,7 +24,8 @@ Value table_value(const formula::FormulaValue& v) {
 
 }  // namespace
 
-Calculation::Calculation(Workbook& workbook, Mode mode) : workbook_(workbook), mode_(mode) {}
+Calculation::Calculation(Workbook& workbook, Mode mode, uint64_t max_work)
+    : workbook_(workbook), mode_(mode), max_work_(max_work) {}
 
 Calculation::~Calculation() = default;
 
@@ -34,6 +35,7 @@ formula::Evaluator& Calculation::evaluator() {
     // A formula that a computed one refers to gives its saved result only
     // while every result saved is to be trusted.
     formula::EvaluationOptions options;
+    options.max_work = max_work_;
     options.use_saved_results = mode_ == Mode::WhereNeeded;
     for (size_t sheet = 0; options.use_saved_results && sheet < workbook_.sheet_names().size(); ++sheet)
       options.use_saved_results = workbook_.saved_results_current(sheet);

@@ -15,14 +15,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/formula/evaluator.h"
 #include "engine/formula/formula_value.h"
 #include "engine/workbook.h"
 
 namespace vers::engine {
 
-namespace formula {
-class Evaluator;
-}
 class WorkbookCells;
 
 // A formula cell whose saved result differs from the one computed.
@@ -43,12 +41,15 @@ struct Differences {
 
 class Calculation {
  public:
+  static constexpr uint64_t kDefaultWork = formula::EvaluationOptions{}.max_work;
   enum class Mode {
     WhereNeeded,  // only where the file saved no result, or says its results may not be current
     Everything,   // every formula cell a table reads
   };
 
-  explicit Calculation(Workbook& workbook, Mode mode = Mode::WhereNeeded);
+  // max_work bounds the work of all its computations together
+  // (formula::EvaluationOptions): past it, results are not computed.
+  explicit Calculation(Workbook& workbook, Mode mode = Mode::WhereNeeded, uint64_t max_work = kDefaultWork);
   ~Calculation();
   Calculation(const Calculation&) = delete;
   Calculation& operator=(const Calculation&) = delete;
@@ -70,6 +71,7 @@ class Calculation {
 
   Workbook& workbook_;
   Mode mode_;
+  uint64_t max_work_;
   std::unique_ptr<WorkbookCells> cells_;
   std::unique_ptr<formula::Evaluator> evaluator_;
   Differences differences_;
