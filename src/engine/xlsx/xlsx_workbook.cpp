@@ -158,7 +158,8 @@ class ContentsSink : public CellSink {
       }
     }
     const uint32_t index = contents_.add_formula(std::move(written));
-    if (f.type == "shared") shared_.emplace(std::string(f.shared_index), index);
+    // the cell that writes the text is the one its other cells read moved
+    if (f.type == "shared" && !f.text.empty()) shared_.emplace(std::string(f.shared_index), index);
     return index;
   }
 
