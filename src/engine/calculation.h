@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -60,6 +61,11 @@ class Calculation {
   // result vers cannot compute as a value not computed, with the reason).
   void settle(size_t sheet, const CellArea& area, CellGrid& grid);
 
+  // Workbook::read_clipped_area, settled. Where every formula of the sheet
+  // is to be computed, the sheet's contents, which that needs, give the
+  // values, and the sheet is not read twice.
+  std::optional<ClippedArea> read_clipped_area(size_t sheet, const CellArea& area, uint64_t max_cells);
+
   // Mode::Everything: the formula cells settled whose saved result differs
   // from the computed one, as the spreadsheet shows them. A cell without a
   // saved result, or whose result vers could not compute, is none of them.
@@ -67,7 +73,11 @@ class Calculation {
 
  private:
   formula::Evaluator& evaluator();
-  void put(size_t sheet, uint32_t row, uint32_t col, const CellArea& area, CellGrid& grid);
+  bool computes_every_formula(size_t sheet);
+  // Computes the cell into grid (which holds area); saved: its saved
+  // result, when the caller has it at hand.
+  void put(size_t sheet, uint32_t row, uint32_t col, const CellArea& area, CellGrid& grid,
+           const formula::FormulaValue* saved = nullptr);
 
   Workbook& workbook_;
   Mode mode_;

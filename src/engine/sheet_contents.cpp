@@ -7,6 +7,18 @@
 
 namespace vers::engine {
 
+namespace {
+
+void grow(std::optional<CellArea>& area, const CellArea& run) {
+  if (!area) area = run;
+  area->first_row = std::min(area->first_row, run.first_row);
+  area->first_col = std::min(area->first_col, run.first_col);
+  area->last_row = std::max(area->last_row, run.last_row);
+  area->last_col = std::max(area->last_col, run.last_col);
+}
+
+}  // namespace
+
 SheetContents::SheetContents(std::string file, std::string sheet) : file_(std::move(file)), sheet_(std::move(sheet)) {}
 
 void SheetContents::start_band(uint32_t first_row, uint32_t last_row) {
@@ -19,11 +31,9 @@ void SheetContents::push_run(uint32_t first_col, uint32_t last_col, Cell cell) {
                                 " ячеек с данными или формулами");
   }
   const Band& band = bands_.back();
-  if (!used_) used_ = CellArea{band.first_row, first_col, band.last_row, last_col};
-  used_->first_row = std::min(used_->first_row, band.first_row);
-  used_->first_col = std::min(used_->first_col, first_col);
-  used_->last_row = std::max(used_->last_row, band.last_row);
-  used_->last_col = std::max(used_->last_col, last_col);
+  const CellArea run{band.first_row, first_col, band.last_row, last_col};
+  grow(used_, run);
+  if (!cell.saved.is_error()) grow(valued_, run);
   runs_.push_back(Run{first_col, last_col, std::move(cell)});
 }
 
@@ -108,10 +118,16 @@ void SheetContents::finish() {
 }
 
 const SheetContents::Cell* SheetContents::find(uint32_t row, uint32_t col) const {
-  const auto [begin, end] = bands_over(row, row);
-  if (begin == end) return nullptr;
-  const auto first = runs_.begin() + std::ptrdiff_t(bands_[begin].first_run);
-  const auto last = runs_.begin() + std::ptrdiff_t(band_end(begin));
+  auto holds = [&](size_t b) { return b < bands_.size() && bands_[b].first_row <= row && row <= bands_[b].last_row; };
+  size_t index = last_band_;
+  if (!holds(index) && !holds(++index)) {
+    const auto band = std::partition_point(bands_.begin(), bands_.end(), [&](const Band& b) { return b.last_row < row; });
+    if (band == bands_.end() || band->first_row > row) return nullptr;
+    index = size_t(band - bands_.begin());
+  }
+  last_band_ = index;
+  const auto first = runs_.begin() + std::ptrdiff_t(bands_[index].first_run);
+  const auto last = runs_.begin() + std::ptrdiff_t(band_end(index));
   const auto run = std::partition_point(first, last, [&](const Run& r) { return r.last_col < col; });
   if (run == last || run->first_col > col) return nullptr;
   return &run->cell;
@@ -119,19 +135,9 @@ const SheetContents::Cell* SheetContents::find(uint32_t row, uint32_t col) const
 
 std::vector<std::pair<uint32_t, uint32_t>> SheetContents::formula_cells(const CellArea& area) const {
   std::vector<std::pair<uint32_t, uint32_t>> out;
-  const auto [begin, end] = bands_over(area.first_row, area.last_row);
-  for (size_t b = begin; b < end; ++b) {
-    const uint32_t first_row = std::max(bands_[b].first_row, area.first_row);
-    const uint32_t last_row = std::min(bands_[b].last_row, area.last_row);
-    for (uint32_t row = first_row; row <= last_row; ++row) {
-      for (size_t r = bands_[b].first_run; r < band_end(b); ++r) {
-        const Run& run = runs_[r];
-        if (run.cell.formula == kNoFormula || run.last_col < area.first_col || run.first_col > area.last_col) continue;
-        const uint32_t last_col = std::min(run.last_col, area.last_col);
-        for (uint32_t col = std::max(run.first_col, area.first_col); col <= last_col; ++col) out.emplace_back(row, col);
-      }
-    }
-  }
+  for_each_cell(area, [&](uint32_t row, uint32_t col, const Cell& cell) {
+    if (cell.formula != kNoFormula) out.emplace_back(row, col);
+  });
   return out;
 }
 

@@ -5,6 +5,7 @@
 // (Workbook::read_contents); WorkbookCells looks cells up in it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -75,6 +76,12 @@ class SheetContents {
   }
   // The smallest area that holds every cell added.
   const std::optional<CellArea>& used() const { return used_; }
+  // The smallest area that holds every cell a table reads a value in: all
+  // but error values (which tables read as empty cells).
+  const std::optional<CellArea>& valued() const { return valued_; }
+  // Calls visit(row, col, cell) for each cell inside area, row by row.
+  template <typename Visit>
+  void for_each_cell(const CellArea& area, Visit visit) const;
   const WrittenFormula& formula(uint32_t index) const { return formulas_[index]; }
   size_t formula_count() const { return formulas_.size(); }
   // The places of the cells inside area that have a formula, row by row.
@@ -107,7 +114,28 @@ class SheetContents {
   std::vector<Run> runs_;
   std::vector<WrittenFormula> formulas_;
   std::optional<CellArea> used_;
+  std::optional<CellArea> valued_;
   bool in_order_ = true;
+  // The band find() met last: a computation reads along rows and down
+  // columns, so the next cell is mostly in it or the next.
+  mutable size_t last_band_ = 0;
 };
+
+template <typename Visit>
+void SheetContents::for_each_cell(const CellArea& area, Visit visit) const {
+  const auto [begin, end] = bands_over(area.first_row, area.last_row);
+  for (size_t b = begin; b < end; ++b) {
+    const uint32_t first_row = std::max(bands_[b].first_row, area.first_row);
+    const uint32_t last_row = std::min(bands_[b].last_row, area.last_row);
+    for (uint32_t row = first_row; row <= last_row; ++row) {
+      for (size_t r = bands_[b].first_run; r < band_end(b); ++r) {
+        const Run& run = runs_[r];
+        if (run.last_col < area.first_col || run.first_col > area.last_col) continue;
+        const uint32_t last_col = std::min(run.last_col, area.last_col);
+        for (uint32_t col = std::max(run.first_col, area.first_col); col <= last_col; ++col) visit(row, col, run.cell);
+      }
+    }
+  }
+}
 
 }  // namespace vers::engine

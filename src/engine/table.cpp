@@ -105,7 +105,7 @@ Table load_table(Workbook& workbook, std::string_view name, Calculation& calcula
   CellArea area = *source.area;
   CellGrid grid;
   if (source.clip) {
-    std::optional<ClippedArea> clipped = workbook.read_clipped_area(source.sheet, area, limits::kMaxAreaCells);
+    std::optional<ClippedArea> clipped = calculation.read_clipped_area(source.sheet, area, limits::kMaxAreaCells);
     if (!clipped) return table;
     area = clipped->area;
     check_size(area);
@@ -113,12 +113,12 @@ Table load_table(Workbook& workbook, std::string_view name, Calculation& calcula
   } else {
     check_size(area);
     grid = workbook.read_area(source.sheet, area);
+    calculation.settle(source.sheet, area, grid);
   }
   const uint64_t cells = uint64_t(area.rows()) * area.cols();
   if (grid.rows != area.rows() || grid.cols != area.cols() || grid.cells.size() != cells) {
     throw EngineError(ErrorKind::LimitExceeded, "Таблица " + quoted(table.name) + " прочитана не полностью");
   }
-  calculation.settle(source.sheet, area, grid);
   table.columns.reserve(grid.cols);
   for (uint32_t c = 0; c < grid.cols; ++c) table.columns.push_back(column_name(grid.at(0, c), c + 1));
   table.rows = TableRows(std::move(grid.cells), grid.cols, 1);  // the header row is not a record

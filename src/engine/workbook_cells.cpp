@@ -13,9 +13,10 @@ using formula::ParsedFormula;
 struct WorkbookCells::Sheet {
   std::optional<SheetContents> contents;  // nothing when the sheet could not be read
   std::string failure;                    // why not
-  std::vector<std::unique_ptr<ParsedFormula>> parsed;  // by formula, once parsed
+  // By formula, once parsed; sized once, so that what it holds stays put.
+  std::vector<std::optional<ParsedFormula>> parsed;
   // A shared formula as each cell after its first reads it.
-  std::unordered_map<uint64_t, std::unique_ptr<ParsedFormula>> moved;
+  std::unordered_map<uint64_t, ParsedFormula> moved;
 };
 
 struct WorkbookCells::Name {
@@ -47,10 +48,10 @@ WorkbookCells::Sheet& WorkbookCells::sheet(size_t index) {
 }
 
 const ParsedFormula& WorkbookCells::parsed(Sheet& sheet, uint32_t formula) {
-  std::unique_ptr<ParsedFormula>& parsed = sheet.parsed[formula];
+  std::optional<ParsedFormula>& parsed = sheet.parsed[formula];
   if (parsed) return *parsed;
   const WrittenFormula& written = sheet.contents->formula(formula);
-  parsed = std::make_unique<ParsedFormula>();
+  parsed.emplace();
   if (written.kind == WrittenFormula::Kind::DataTable) {
     // A data table's cells are Excel's TABLE(), which vers does not compute.
     parsed->expression.add_function("TABLE", formula::FunctionId::Unknown, {});
@@ -87,20 +88,22 @@ formula::CellContent WorkbookCells::cell(size_t index, uint32_t row, uint32_t co
     content.array_row = first_row;
     content.array_col = first_col;
   } else if (written.kind == WrittenFormula::Kind::Shared && formula.ok() && (row != first_row || col != first_col)) {
-    std::unique_ptr<ParsedFormula>& moved = s.moved[(uint64_t(row) << 32) | col];
-    if (!moved) {
-      moved = std::make_unique<ParsedFormula>();
-      moved->expression = formula.expression.moved(int64_t(row) - first_row, int64_t(col) - first_col);
-    }
-    content.formula = moved.get();
+    const auto [moved, added] = s.moved.try_emplace((uint64_t(row) << 32) | col);
+    if (added) moved->second.expression = formula.expression.moved(int64_t(row) - first_row, int64_t(col) - first_col);
+    content.formula = &moved->second;
   }
   return content;
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> WorkbookCells::formula_cells(size_t index, const CellArea& area) {
-  if (index >= sheets_.size()) return {};
+  const SheetContents* c = contents(index);
+  return c ? c->formula_cells(area) : std::vector<std::pair<uint32_t, uint32_t>>{};
+}
+
+const SheetContents* WorkbookCells::contents(size_t index) {
+  if (index >= sheets_.size()) return nullptr;
   const Sheet& s = sheet(index);
-  return s.contents ? s.contents->formula_cells(area) : std::vector<std::pair<uint32_t, uint32_t>>{};
+  return s.contents ? &*s.contents : nullptr;
 }
 
 const ParsedFormula* WorkbookCells::name_formula(Name& name) {

@@ -20,6 +20,8 @@
 
 namespace vers::engine {
 
+class SheetContents;
+
 class WorkbookCells final : public formula::CellSource {
  public:
   explicit WorkbookCells(Workbook& workbook);
@@ -35,6 +37,10 @@ class WorkbookCells final : public formula::CellSource {
 
   // The places of the cells inside the area that have a formula, row by row.
   std::vector<std::pair<uint32_t, uint32_t>> formula_cells(size_t sheet, const CellArea& area);
+
+  // The sheet's contents, read on the first ask; nullptr when they cannot
+  // be read.
+  const SheetContents* contents(size_t sheet);
 
  private:
   struct Sheet;
