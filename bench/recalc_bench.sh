@@ -8,8 +8,10 @@
 #     headless loading the same workbook and saving its first sheet as CSV,
 #     with every formula computed on loading and without;
 #   - the batch of typical forms (make_typical_forms.py, as typical_batch.sh
-#     makes it): vers-check and vers-check --recalc over the whole batch,
-#     goal: the computing within 2 times of the plain check.
+#     makes it): vers-check and vers-check --recalc over the whole batch in
+#     one process (the engine's work alone), goal: the computing within 2
+#     times of the plain check; and a few of them each in a process of its
+#     own, as a user checks a form.
 # Usage: recalc_bench.sh [VERS_CHECK]   (default: the Release build's)
 # Environment: VERS_BENCH_BUILD_DIR (default <repo>/build-bench), RUNS
 # (rounds, default 9), OFFICE_RUNS (rounds of LibreOffice, default 3).
@@ -79,7 +81,7 @@ for f in "$made/$stem".{xls,xlsx,ods}; do
     *.xls) ;;  # LibreOffice keeps no setting for computing an .xls on loading
     *)
       echo "  LibreOffice headless, loading the workbook and saving its first sheet as CSV:"
-      timed "$work/office.json" "$office_runs" \
+      timed "$work/office.json" "$office_runs" 2> >(grep -v javaldx >&2) \
         "soffice, results as saved" "soffice --headless -env:UserInstallation=file://$work/keep --convert-to csv --outdir $work/out $f" \
         "soffice, every formula computed" "soffice --headless -env:UserInstallation=file://$work/recompute --convert-to csv --outdir $work/out $f"
       ;;
@@ -95,3 +97,9 @@ reports_agree "$work/saved.txt" "$work/computed.txt" && echo "  the reports agre
 timed "$work/typical.json" "$runs" "vers-check" "$check --report $work/report.txt ${all[*]}" \
   "vers-check --recalc" "$check --recalc --report $work/report.txt ${all[*]}"
 ratio "$work/typical.json" 0 1 "<= 2"
+for f in "$forms"/form_00[0-5]*; do
+  echo "  $(basename "$f") ($(stat -c %s "$f") bytes) alone:"
+  timed "$work/form.json" "$((runs * 3))" "vers-check" "$check --report $work/report.txt $f" \
+    "vers-check --recalc" "$check --recalc --report $work/report.txt $f"
+  ratio "$work/form.json" 0 1 "<= 2"
+done
