@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fills a folder with the fuzzers' seed inputs: the repo's own workbook
-# fixtures; the hostile files of the engine's tests at a small scale, made
+# fixtures (of the formulas, the small forms); the hostile files of the engine's tests at a small scale, made
 # by the hostile_seeds program of the fuzz build when it is given; and,
 # when it stands beside the checkout, the third-party corpus. All are made
 # or copied at run time, so no corpus file ever enters the repo. The
@@ -16,7 +16,8 @@ hostile=${3:-}
 mkdir -p "$out"
 count=0
 shopt -s nullglob
-for f in "$top"/tests/fixtures/*.xls "$top"/tests/fixtures/*.ods "$top"/tests/fixtures/*.xlsx; do
+for f in "$top"/tests/fixtures/*.xls "$top"/tests/fixtures/*.ods "$top"/tests/fixtures/*.xlsx \
+         "$top"/tests/fixtures/formula/formula_form.* "$top"/tests/fixtures/formula/formula_uncomputable.xlsx; do
   cp -f "$f" "$out/fixture-$(basename "$f")"
   count=$((count + 1))
 done

@@ -1,8 +1,10 @@
 // What both fuzz targets do with a workbook the engine opened: walk
 // everything a run could touch: each sheet's used area, read in a bounded
-// window, the table of each defined name, and a statement over the first
-// of those tables. EngineError is the one accepted failure; any other
-// exception, a crash or a sanitizer report is a finding.
+// window, the table of each defined name with every formula in it computed
+// (as vers-check --recalc computes them), a statement over the first of
+// those tables, and the formulas of each sheet computed, within a bound of
+// work. EngineError is the one accepted failure; any other exception, a
+// crash or a sanitizer report is a finding.
 #pragma once
 
 #include <algorithm>
@@ -13,15 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/calculation.h"
 #include "engine/error.h"
+#include "engine/formula/evaluator.h"
 #include "engine/statement/evaluate.h"
 #include "engine/statement/parser.h"
 #include "engine/statement/row_cursor.h"
 #include "engine/table.h"
 #include "engine/workbook.h"
+#include "engine/workbook_cells.h"
 
 namespace fuzz_walk {
 
+using vers::engine::Calculation;
 using vers::engine::CellArea;
 using vers::engine::EngineError;
 using vers::engine::RowCursor;
@@ -32,6 +38,10 @@ using vers::engine::Workbook;
 // corner of it so that one input stays fast.
 inline constexpr uint32_t kMaxCols = 256;
 inline constexpr uint32_t kMaxCells = 1 << 14;
+// The work one input's computations may do, and the formula cells of a
+// sheet computed: enough to reach every function, small enough to stay fast.
+inline constexpr uint64_t kMaxWork = 200'000;
+inline constexpr size_t kMaxFormulaCells = 256;
 
 inline CellArea bounded(const CellArea& used) {
   CellArea area = used;
@@ -55,12 +65,14 @@ inline void walk_sheets(Workbook& wb) {
   }
 }
 
-// Loads every defined name's table; returns the first that loads.
+// Loads every defined name's table, each formula in it computed; returns the
+// first that loads.
 inline std::optional<Table> walk_names(Workbook& wb) {
   std::optional<Table> first;
+  Calculation calculation(wb, Calculation::Mode::Everything, kMaxWork);
   for (const auto& name : wb.defined_names()) {
     try {
-      Table table = vers::engine::load_table(wb, name.name);
+      Table table = vers::engine::load_table(wb, name.name, calculation);
       for (const auto& row : table.rows) {
         if (row.size() != table.columns.size()) __builtin_trap();
       }
@@ -92,6 +104,23 @@ inline void run_statements(const Table& table) {
   }
 }
 
+// Computes the first formula cells of each sheet, saved results set aside.
+inline void compute_sheets(Workbook& wb) {
+  vers::engine::WorkbookCells cells(wb);
+  vers::engine::formula::EvaluationOptions options;
+  options.max_work = kMaxWork;
+  vers::engine::formula::Evaluator evaluator(cells, options);
+  for (size_t sheet = 0; sheet < wb.sheet_names().size(); ++sheet) {
+    const auto used = cells.used_area(sheet);
+    if (!used) continue;
+    const auto formulas = cells.formula_cells(sheet, bounded(*used));
+    for (size_t i = 0; i < formulas.size() && i < kMaxFormulaCells; ++i) {
+      const auto value = evaluator.compute_cell(sheet, formulas[i].first, formulas[i].second);
+      if (value.is_not_computed() && value.reason().empty()) __builtin_trap();  // a reason is always given
+    }
+  }
+}
+
 // Opens the bytes as a workbook and walks it; a workbook that does not open
 // is no finding.
 inline void open_and_walk(std::vector<uint8_t> bytes) {
@@ -103,6 +132,7 @@ inline void open_and_walk(std::vector<uint8_t> bytes) {
   }
   walk_sheets(*wb);
   if (auto table = walk_names(*wb)) run_statements(*table);
+  compute_sheets(*wb);
 }
 
 }  // namespace fuzz_walk

@@ -4,7 +4,7 @@
 total formulas, a reference list, the element table Data_Adr and the check
 table T_Check), written as a flat OpenDocument file and saved by LibreOffice.
 
-Usage: make_bench_form.py [--formats xls,ods,xlsx] [--outdir DIR] [--keep-fods] [--locked]
+Usage: make_bench_form.py [--formats xls,ods,xlsx] [--outdir DIR] [--keep-fods] [--locked] [--checks N]
 
 The content is fixed by a seeded generator, so every run writes the same
 workbook. By default it writes bench/forms/big_form.xls, the file the
@@ -16,6 +16,8 @@ form, each of a smaller Shape.
 With --locked the workbook's structure is protected, which LibreOffice saves
 as an .xls encrypted with RC4 under the default password: big_form_locked.xls
 measures the cost of decryption beside the plain form.
+With --checks N the form has N checks (400 by default), and its files are
+named big_form_N_checks: bench/recalc_bench.sh computes 15,000 of them.
 """
 
 import argparse
@@ -263,10 +265,14 @@ def main():
     parser.add_argument("--keep-fods", action="store_true", help="also keep the .fods source in outdir")
     parser.add_argument("--locked", action="store_true",
                         help="protect the workbook's structure and write big_form_locked.*")
+    parser.add_argument("--checks", type=int, default=Shape().checks,
+                        help="the number of checks; other than the default, the files are big_form_N_checks.*")
     args = parser.parse_args()
     stem = "big_form_locked" if args.locked else "big_form"
+    if args.checks != Shape().checks:
+        stem += "_%d_checks" % args.checks
 
-    form = build()
+    form = build(shape=Shape(checks=args.checks))
     os.makedirs(args.outdir, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
         fods = os.path.join(work, stem + ".fods")

@@ -23,9 +23,14 @@ ShownOutcome shown_outcome(const verify::DocumentOutcome& outcome) {
       if (outcome.failed_checks == 0)
         return {OutcomeMark::NoErrors,
                 QStringLiteral("Форма %1: ошибки в документе не найдены").arg(text(outcome.code))};
-      return {OutcomeMark::FailedChecks, QStringLiteral("Форма %1: не выполнено проверок: %2")
-                                             .arg(text(outcome.code))
-                                             .arg(outcome.failed_checks)};
+      {
+        QString tooltip =
+            QStringLiteral("Форма %1: не выполнено проверок: %2").arg(text(outcome.code)).arg(outcome.failed_checks);
+        // a check whose result could not be computed counts as failed, and says so
+        if (outcome.not_computed_checks > 0)
+          tooltip += QStringLiteral(", из них не вычислено: %1").arg(outcome.not_computed_checks);
+        return {OutcomeMark::FailedChecks, tooltip};
+      }
     case Kind::CodeNotAccepted:
       return {OutcomeMark::UnknownForm,
               QStringLiteral("Неизвестный документ: код формы «%1» не из списка известных форм")

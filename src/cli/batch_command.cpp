@@ -6,6 +6,7 @@
 #include "cli/failure_message.h"
 #include "cli/path_list.h"
 #include "cli/printable.h"
+#include "engine/formula/formula_text.h"
 #include "platform/message_box.h"
 #include "verify/document_list.h"
 #include "verify/form_run.h"
@@ -14,7 +15,7 @@ namespace vers::cli {
 namespace {
 
 constexpr std::string_view kHelp =
-    "  vers-check [--report ФАЙЛ] [--append] [--open] [--files-from СПИСОК [-0]] КНИГА...\n"
+    "  vers-check [--report ФАЙЛ] [--append] [--open] [--recalc] [--files-from СПИСОК [-0]] КНИГА...\n"
     "      Проверяет книги форм (.xls, .xlt, .ods, .xlsx) в заданном порядке, как\n"
     "      кнопка проверки в окне, где отмечены все документы: каждая книга\n"
     "      опознаётся по коду P_OKUD и получает свой блок в отчёте Errors.txt\n"
@@ -32,6 +33,12 @@ constexpr std::string_view kHelp =
     "      -0             пути в СПИСКЕ разделены нулевым байтом (find -print0).\n"
     "      --open         открыть отчёт в программе рабочего стола для текстов\n"
     "                     (его копию в UTF-8 из $XDG_CACHE_HOME/vers).\n"
+    "      --recalc       вычислить каждую формулу, которую читает проверка, что\n"
+    "                     бы ни сохранила в книге программа электронных таблиц:\n"
+    "                     отчёт показывает проверки такими, каковы они на самом\n"
+    "                     деле. Без ключа вычисляются только формулы без\n"
+    "                     сохранённого результата и формулы книги, которая сама\n"
+    "                     говорит, что её результаты могли устареть.\n"
     "      --             дальше только книги, даже если имя начинается с «-».\n"
     "      Отчёт не пишется поверх книги, проверяемой или любой другой: такая\n"
     "      проверка не начинается. Пока проверка пишет отчёт, он заперт: другая\n"
@@ -44,16 +51,24 @@ constexpr std::string_view kHelp =
     "          xargs -0 vers-check --append --report Отчёты.txt\n"
     "      На стандартный вывод - строка на каждую книгу, поля через табуляцию:\n"
     "        ВЕРНО       ПУТЬ  форма известна, все проверки выполнены;\n"
-    "        ОШИБКИ      ПУТЬ  форма известна, есть невыполненные проверки;\n"
+    "        ОШИБКИ      ПУТЬ  форма известна, есть невыполненные проверки; среди\n"
+    "                          них и те, результат которых не прочитать и не\n"
+    "                          вычислить (их число - после «из них не вычислено»,\n"
+    "                          причина - в отчёте);\n"
     "        НЕИЗВЕСТЕН  ПУТЬ  код формы не из списка или не прочитан;\n"
+    "      с --recalc после строки книги, сохранённые результаты которой\n"
+    "      расходятся с вычисленными, - строка\n"
+    "        РАСХОЖДЕНИЯ ПУТЬ  число таких ячеек и первые из них: лист!ячейка,\n"
+    "                          сохранённое и вычисленное значения;\n"
     "      затем строка ИТОГ со счётом и путём отчёта. Табуляция, перевод\n"
     "      строки, возврат каретки и обратная косая черта в путях и кодах\n"
     "      выводятся как \\t, \\n, \\r и \\\\, прочие управляющие символы - как\n"
     "      \\xHH: строка вывода - всегда одна книга.\n"
-    "      Код выхода: 0 - все книги известны и без ошибок; 1 - есть ошибки или\n"
-    "      неизвестные документы; 2 - проверка прервана сбоем (его текст - на\n"
-    "      стандартный поток ошибок), не задано ни одной книги или неверна\n"
-    "      командная строка. На терминале ход проверки виден в потоке ошибок.\n";
+    "      Код выхода: 0 - все книги известны и без ошибок; 1 - есть ошибки,\n"
+    "      неизвестные документы или (с --recalc) расхождения; 2 - проверка\n"
+    "      прервана сбоем (его текст - на стандартный поток ошибок), не задано\n"
+    "      ни одной книги или неверна командная строка. На терминале ход\n"
+    "      проверки виден в потоке ошибок.\n";
 
 // The run's boxes on the command line: the one message it shows goes to err.
 class StreamBoxes : public platform::MessageBoxes {
@@ -75,6 +90,19 @@ class NoShell : public platform::Shell {
  public:
   void open(const std::string&, platform::ShowMode) override {}
 };
+
+// "Контроль!F2: сохранено 0, вычислено 1; ...", and how many more.
+std::string differing_cells(const engine::Differences& differences) {
+  std::string text = "сохранённые результаты формул расходятся с вычисленными, ячеек: ";
+  text += std::to_string(differences.count);
+  for (const engine::RecalculatedCell& cell : differences.first) {
+    text.append("; ").append(cell.sheet).append("!").append(engine::formula::a1_address(cell.row, cell.col));
+    text.append(": сохранено ").append(describe(cell.saved)).append(", вычислено ").append(describe(cell.computed));
+  }
+  if (differences.count > differences.first.size())
+    text.append("; и ещё ").append(std::to_string(differences.count - differences.first.size()));
+  return text;
+}
 
 // Prints each document's outcome as it is reported, and keeps the count.
 class BatchPrinter : public verify::RunObserver {
@@ -104,8 +132,9 @@ class BatchPrinter : public verify::RunObserver {
           out_ << "ВЕРНО\t" << path << "\tформа " << code << ", ошибок не найдено\n";
         } else {
           ++failed;
-          out_ << "ОШИБКИ\t" << path << "\tформа " << code << ", не выполнено проверок: " << outcome.failed_checks
-               << "\n";
+          out_ << "ОШИБКИ\t" << path << "\tформа " << code << ", не выполнено проверок: " << outcome.failed_checks;
+          if (outcome.not_computed_checks > 0) out_ << ", из них не вычислено: " << outcome.not_computed_checks;
+          out_ << "\n";
         }
         break;
       case Kind::CodeNotAccepted:
@@ -117,6 +146,10 @@ class BatchPrinter : public verify::RunObserver {
         out_ << "НЕИЗВЕСТЕН\t" << path << "\tкод формы не прочитан: " << printable(outcome.failure) << "\n";
         break;
     }
+    if (outcome.differences.count > 0) {
+      ++differing;
+      out_ << "РАСХОЖДЕНИЯ\t" << path << "\t" << printable(differing_cells(outcome.differences)) << "\n";
+    }
     out_.flush();
   }
 
@@ -125,6 +158,7 @@ class BatchPrinter : public verify::RunObserver {
   }
 
   size_t documents = 0, passed = 0, failed = 0, unknown = 0;
+  size_t differing = 0;  // with --recalc: documents whose saved results differ from the computed
 
  private:
   std::ostream& out_;
@@ -144,6 +178,7 @@ struct Options {
   bool append = false;
   bool nul_separated = false;
   bool open = false;
+  bool recalc = false;
   bool help = false;
 };
 
@@ -184,6 +219,8 @@ bool parse(const std::vector<std::string>& args, const BatchEnvironment& env, Op
       options.open = true;
     } else if (a == "--append") {
       options.append = true;
+    } else if (a == "--recalc") {
+      options.recalc = true;
     } else if (a == "-0") {
       options.nul_separated = true;
     } else if (is_option(a, "--report")) {
@@ -250,6 +287,7 @@ int run_batch_command(const std::vector<std::string>& args, std::ostream& out, s
   NoShell no_shell;
   platform::Shell& shell = options.open ? env.shell : no_shell;
   verify::FormRun run(boxes, shell, env.clock, env.regional_time, options.report);
+  run.set_recalculate_all(options.recalc);
   BatchPrinter printer(out, err, env.progress);
   try {
     const verify::DocumentItems list(documents(options, env));
@@ -262,9 +300,10 @@ int run_batch_command(const std::vector<std::string>& args, std::ostream& out, s
     return 2;
   }
   out << "ИТОГ\tдокументов: " << printer.documents << ", верно: " << printer.passed
-      << ", с ошибками: " << printer.failed << ", неизвестных: " << printer.unknown
-      << "\tотчёт: " << printable(options.report) << "\n";
-  return printer.failed == 0 && printer.unknown == 0 ? 0 : 1;
+      << ", с ошибками: " << printer.failed << ", неизвестных: " << printer.unknown;
+  if (options.recalc) out << ", с расхождениями: " << printer.differing;
+  out << "\tотчёт: " << printable(options.report) << "\n";
+  return printer.failed == 0 && printer.unknown == 0 && printer.differing == 0 ? 0 : 1;
 }
 
 }  // namespace vers::cli

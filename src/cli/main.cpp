@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "--query") {
     return vers::cli::run_query_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
   }
+  if (args.size() > 1 && args[0] == "--recalc" && args[1] == "--query") {
+    args.erase(args.begin() + 1);  // --recalc --query: the query's own key
+    return vers::cli::run_query_command(args, std::cout, std::cerr);
+  }
   // Beside the programs in a folder install; the user's own in a system one.
   const vers::platform::ProgramPlaces places = vers::platform::program_places();
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {

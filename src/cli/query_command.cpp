@@ -16,13 +16,16 @@ namespace vers::cli {
 namespace {
 
 constexpr std::string_view kHelp =
-    "  vers-check --query \"ИНСТРУКЦИЯ\" ФАЙЛ\n"
+    "  vers-check --query [--recalc] \"ИНСТРУКЦИЯ\" ФАЙЛ\n"
     "      Выполняет инструкцию SELECT над книгой ФАЙЛ так же, как её выполняет\n"
     "      проверка, и печатает результат строками, разделёнными табуляцией:\n"
     "      сначала имена столбцов, затем по строке на запись. Пустое значение\n"
     "      печатается как ничего, табуляция, перевод строки, возврат каретки и\n"
     "      обратная косая черта внутри значения - как \\t, \\n, \\r и \\\\,\n"
-    "      прочие управляющие символы - как \\xHH.\n"
+    "      прочие управляющие символы - как \\xHH. Формулы вычисляются, как при\n"
+    "      проверке; с --recalc - все формулы, которые читает инструкция, что бы\n"
+    "      ни сохранила книга. Значение, которое не прочитать и не вычислить,\n"
+    "      печатается как (не вычислено: ПРИЧИНА).\n"
     "      Таблица - имя области книги (Data_Adr, T_Check) или лист [Лист1$].\n"
     "      Пример: vers-check --query \"Select Val from Data_Adr Where ID_Element = 'P_OKUD'\" форма.xls\n"
     "      Код выхода 0; при ошибке её текст выводится в stderr, код выхода 2.\n";
@@ -34,6 +37,15 @@ std::string connection_string_for(const std::string& file) {
   std::string path = absolute_document_path(file, std::filesystem::current_path().string());
   verify::DocumentPathParts parts = verify::split_document_path(path);
   return platform::form_connection_string(platform::short_directory(parts.directory), parts.file_name);
+}
+
+// A value as the tool shows it: its printed form, or why vers could not
+// compute it.
+std::string field(const engine::Value& value) {
+  if (!value.is_not_computed()) return engine::to_text(value);
+  std::string text = "(не вычислено: ";
+  text.append(value.reason()).append(")");
+  return text;
 }
 
 void print_row(std::ostream& out, const std::vector<std::string>& fields) {
@@ -48,9 +60,11 @@ void print_row(std::ostream& out, const std::vector<std::string>& fields) {
 
 std::string_view query_command_help() { return kHelp; }
 
-int run_query_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_query_command(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+  const bool recalc = !args.empty() && args[0] == "--recalc";
+  if (recalc) args.erase(args.begin());
   if (args.size() != 2) {
-    err << "Ожидаются инструкция и файл книги: vers-check --query \"ИНСТРУКЦИЯ\" ФАЙЛ.\n";
+    err << "Ожидаются инструкция и файл книги: vers-check --query [--recalc] \"ИНСТРУКЦИЯ\" ФАЙЛ.\n";
     return 2;
   }
   if (args[1].empty()) {
@@ -59,6 +73,7 @@ int run_query_command(const std::vector<std::string>& args, std::ostream& out, s
   }
   try {
     platform::Connection connection;
+    connection.set_recalculate_all(recalc);
     connection.set_connection_string(connection_string_for(args[1]));
     connection.connect();
     platform::Query query(connection);
@@ -68,7 +83,7 @@ int run_query_command(const std::vector<std::string>& args, std::ostream& out, s
     size_t columns = query.column_names().size();
     for (; !query.eof(); query.next()) {
       std::vector<std::string> fields;
-      for (size_t i = 0; i < columns; ++i) fields.push_back(query.field_text(i));
+      for (size_t i = 0; i < columns; ++i) fields.push_back(field(query.field_value(i)));
       print_row(out, fields);
     }
     out.flush();

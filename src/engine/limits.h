@@ -15,6 +15,11 @@ namespace vers::engine::limits {
 // Cells of one area read into memory (one Value each), and of one table.
 inline constexpr uint64_t kMaxAreaCells = 4'000'000;
 
+// Cells (or runs of repeated cells) of one sheet held with their formulas
+// while a computation reads the sheet: the largest form's sheets hold some
+// tens of thousands.
+inline constexpr size_t kMaxSheetContentsCells = 1'000'000;
+
 // Sheets, workbook-wide defined names and shared strings one workbook may
 // list: each is kept in memory while the workbook is open.
 inline constexpr size_t kMaxSheets = 10'000;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/calculation.h"
 #include "engine/case_fold.h"
 #include "engine/error.h"
 #include "engine/limits.h"
@@ -82,6 +83,11 @@ bool operator==(const TableRows& a, const TableRows& b) {
 }
 
 Table load_table(Workbook& workbook, std::string_view name) {
+  Calculation calculation(workbook);
+  return load_table(workbook, name, calculation);
+}
+
+Table load_table(Workbook& workbook, std::string_view name, Calculation& calculation) {
   if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   Source source = find_source(workbook, name);
 
@@ -99,7 +105,7 @@ Table load_table(Workbook& workbook, std::string_view name) {
   CellArea area = *source.area;
   CellGrid grid;
   if (source.clip) {
-    std::optional<ClippedArea> clipped = workbook.read_clipped_area(source.sheet, area, limits::kMaxAreaCells);
+    std::optional<ClippedArea> clipped = calculation.read_clipped_area(source.sheet, area, limits::kMaxAreaCells);
     if (!clipped) return table;
     area = clipped->area;
     check_size(area);
@@ -107,6 +113,7 @@ Table load_table(Workbook& workbook, std::string_view name) {
   } else {
     check_size(area);
     grid = workbook.read_area(source.sheet, area);
+    calculation.settle(source.sheet, area, grid);
   }
   const uint64_t cells = uint64_t(area.rows()) * area.cols();
   if (grid.rows != area.rows() || grid.cols != area.cols() || grid.cells.size() != cells) {

@@ -14,6 +14,7 @@
 namespace vers::engine {
 
 class Workbook;
+class Calculation;
 
 // The records of a table, kept as one block of values, a record of width()
 // values after another: a table read from a sheet keeps the grid it was
@@ -78,6 +79,12 @@ struct Table {
 // column names; an empty header cell is named F1, F2, ... by its position.
 // Throws EngineError naming the table when it does not exist or is not one
 // area of this workbook.
+//
+// The formula cells whose saved results cannot be trusted (none saved, or
+// the file says they may not be current) hold the results computed through
+// calculation, which the tables of one workbook share (calculation.h); the
+// overload without one computes through a calculation of its own.
+Table load_table(Workbook& workbook, std::string_view name, Calculation& calculation);
 Table load_table(Workbook& workbook, std::string_view name);
 
 }  // namespace vers::engine

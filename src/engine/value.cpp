@@ -56,7 +56,8 @@ std::string to_text(const Value& v) {
 
 void append_text(const Value& v, std::string& out) {
   switch (v.type()) {
-    case Value::Type::Null: return;
+    case Value::Type::Null:
+    case Value::Type::NotComputed: return;
     case Value::Type::Number: {
       char buf[64];
       out.append(buf, print_number(v.as_number(), buf));

@@ -17,7 +17,8 @@ std::optional<double> numeric(const Value& v) {
       if (parse_number(v.as_text(), d)) return d;
       return std::nullopt;
     }
-    case Value::Type::Null: return std::nullopt;
+    case Value::Type::Null:
+    case Value::Type::NotComputed: return std::nullopt;
   }
   return std::nullopt;
 }
@@ -25,7 +26,7 @@ std::optional<double> numeric(const Value& v) {
 }  // namespace
 
 std::optional<int> compare_values(const Value& a, const Value& b) {
-  if (a.is_null() || b.is_null()) return std::nullopt;
+  if (a.is_null() || b.is_null() || a.is_not_computed() || b.is_not_computed()) return std::nullopt;
   if (a.is_text() && b.is_text()) return compare_ignoring_case(a.as_text(), b.as_text());
   std::optional<double> x = numeric(a), y = numeric(b);
   if (!x || !y) return std::nullopt;
@@ -52,7 +53,8 @@ bool satisfies(const Value& a, CompareOp op, const Value& b) {
 int sort_compare(const Value& a, const Value& b) {
   auto rank = [](const Value& v) {
     switch (v.type()) {
-      case Value::Type::Null: return 0;
+      case Value::Type::Null:
+      case Value::Type::NotComputed: return 0;
       case Value::Type::Number:
       case Value::Type::Boolean: return 1;
       case Value::Type::Text: return 2;

@@ -20,6 +20,8 @@ CellGrid empty_grid(const CellArea& area) {
   return grid;
 }
 
+Value formula_without_result() { return Value::not_computed("в файле нет сохранённого результата формулы"); }
+
 std::optional<ClippedArea> Workbook::read_clipped_area(size_t sheet, const CellArea& area, uint64_t max_cells) {
   const std::optional<CellArea> clipped = clip_to_used(area, used_area(sheet));
   if (!clipped) return std::nullopt;

@@ -14,6 +14,13 @@
 
 namespace vers::engine {
 
+namespace formula {
+struct ParsedFormula;
+}
+class SheetContents;
+struct WrittenFormula;
+struct WrittenName;
+
 // A rectangle of cells, 0-based, bounds inclusive.
 struct CellArea {
   uint32_t first_row = 0;
@@ -88,7 +95,34 @@ class Workbook {
   // that finds the used area while it reads cells may do both at once.
   // Throws EngineError as read_area does.
   virtual std::optional<ClippedArea> read_clipped_area(size_t sheet, const CellArea& area, uint64_t max_cells);
+
+  // Formulas (sheet_contents.h), read only when the results the file saved
+  // do not do: a formula cell without one reads as a value not computed in
+  // the areas above.
+
+  // False when the file says that the formula results it saved on the sheet
+  // may not be current: the application is to compute them all when the
+  // file is opened, or they were saved without computing after a change.
+  virtual bool saved_results_current(size_t sheet) = 0;
+
+  // Every cell of the sheet that holds a value or a formula, with each
+  // formula as written. Reads the sheet again. Throws EngineError as
+  // read_area does.
+  virtual SheetContents read_contents(size_t sheet) = 0;
+
+  // Every defined name with its formula as written: the workbook's and each
+  // sheet's own (those OpenDocument keeps in a sheet come with its contents).
+  virtual std::vector<WrittenName> written_names() = 0;
+
+  // A formula of read_contents or written_names parsed: the expression tree,
+  // or the reason it has none.
+  virtual formula::ParsedFormula parse_formula(const WrittenFormula& formula) = 0;
 };
+
+// What the areas of a Workbook hold for a formula cell whose file saved no
+// result: a value not computed, until a computation (calculation.h) puts
+// the formula's result in its place.
+Value formula_without_result();
 
 // Opens the workbook at path, recognising its format by content. Throws
 // EngineError, naming the file, when it is missing, unreadable, empty, not a

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/calculation.h"
 #include "engine/case_fold.h"
 #include "engine/error.h"
 #include "engine/table.h"
@@ -39,9 +40,12 @@ void Connection::connect() {
   if (!path || path->empty()) throw engine::EngineError(engine::ErrorKind::Connection, "В строке подключения не указан файл книги (DBQ)");
   workbook_ = engine::open_workbook(*path);
   workbook_path_ = *path;
+  calculation_ = std::make_unique<engine::Calculation>(
+      *workbook_, recalculate_all_ ? engine::Calculation::Mode::Everything : engine::Calculation::Mode::WhereNeeded);
 }
 
 void Connection::disconnect() {
+  calculation_.reset();  // before the workbook it reads
   workbook_.reset();
   workbook_path_.clear();
   tables_->tables.clear();
@@ -53,9 +57,14 @@ std::shared_ptr<const engine::Table> Connection::table(std::string_view name) {
   auto found = tables_->tables.find(key);
   if (found != tables_->tables.end()) return found->second;
   auto table = naming_workbook(workbook_path_, [&] {
-    return std::make_shared<const engine::Table>(engine::load_table(*workbook_, name));
+    return std::make_shared<const engine::Table>(engine::load_table(*workbook_, name, *calculation_));
   });
   return tables_->tables.emplace(std::move(key), std::move(table)).first->second;
+}
+
+const engine::Differences& Connection::recalculation_differences() const {
+  static const engine::Differences kNone;
+  return calculation_ ? calculation_->differences() : kNone;
 }
 
 }  // namespace vers::platform

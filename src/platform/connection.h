@@ -9,6 +9,8 @@
 
 namespace vers::engine {
 class Workbook;
+class Calculation;
+struct Differences;
 struct Table;
 }  // namespace vers::engine
 
@@ -44,9 +46,22 @@ class Connection {
   // connected.
   const std::string& workbook_path() const { return workbook_path_; }
 
+  // Whether every formula a table reads is computed, whatever the file
+  // saved (vers-check --recalc), or only the formulas whose saved results
+  // cannot be trusted (engine/calculation.h). Takes effect at the next
+  // connect.
+  void set_recalculate_all(bool all) { recalculate_all_ = all; }
+  bool recalculate_all() const { return recalculate_all_; }
+
+  // With recalculate_all: the formula cells of the tables read since
+  // connecting whose saved results differ from the computed ones. None when
+  // not connected.
+  const engine::Differences& recalculation_differences() const;
+
   // The table a statement names: a defined name of the workbook, or a whole
-  // sheet written [Sheet$]. Read once per connection and kept; a query's
-  // result shares it, so it outlives a disconnect. Throws
+  // sheet written [Sheet$], its formula cells computed where they are to be.
+  // Read once per connection and kept; a query's result shares it, so it
+  // outlives a disconnect. Throws
   // engine::EngineError when not connected, and a DataSourceError naming
   // the workbook when the table cannot be read.
   std::shared_ptr<const engine::Table> table(std::string_view name);
@@ -56,6 +71,8 @@ class Connection {
   std::string connection_string_;
   std::string workbook_path_;
   std::unique_ptr<engine::Workbook> workbook_;
+  std::unique_ptr<engine::Calculation> calculation_;  // of workbook_, shared by its tables
+  bool recalculate_all_ = false;
   std::unique_ptr<TableCache> tables_;
 };
 

@@ -82,20 +82,17 @@ size_t Query::column_index(std::string_view column) const {
 
 std::string Query::field_text(std::string_view column) const { return field_text(column_index(column)); }
 
-std::string Query::field_text(size_t index) const {
+std::string Query::field_text(size_t index) const { return engine::to_text(field_value(index)); }
+
+engine::Value Query::field_value(std::string_view column) const { return field_value(column_index(column)); }
+
+engine::Value Query::field_value(size_t index) const {
   if (!result_) throw_closed();
   if (index >= column_names().size()) {
     throw DataSourceError(engine::ErrorKind::MissingColumn, result_->workbook,
                           "В результате запроса нет столбца с номером " + std::to_string(index) + ": столбцов " +
                               std::to_string(column_names().size()));
   }
-  if (result_->cursor.eof()) return std::string();
-  engine::Value scratch;
-  return engine::to_text(result_->cursor.value(index, scratch));
-}
-
-engine::Value Query::field_value(std::string_view column) const {
-  size_t index = column_index(column);
   if (result_->cursor.eof()) return engine::Value();
   engine::Value scratch;
   return result_->cursor.value(index, scratch);
@@ -112,6 +109,11 @@ std::string Query::field_as_string(std::string_view column) const {
   if (value.is_null()) {
     throw DataSourceError(engine::ErrorKind::Query, result_->workbook,
                           "Столбец «" + std::string(column) + "» текущей записи не содержит значения");
+  }
+  if (value.is_not_computed()) {
+    throw DataSourceError(engine::ErrorKind::Query, result_->workbook,
+                          "Значение столбца «" + std::string(column) + "» текущей записи не вычислено: " +
+                              value.reason());
   }
   return engine::to_text(value);
 }

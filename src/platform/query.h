@@ -54,9 +54,11 @@ class Query {
 
   // The current row's raw value; Null when there is no current row.
   engine::Value field_value(std::string_view column) const;
+  engine::Value field_value(size_t index) const;
 
   // The current row's value converted to text: a number in its printed
-  // form. A Null value, or no current row, is a failure (engine::EngineError).
+  // form. A Null value, a value not computed, or no current row, is a
+  // failure (engine::EngineError).
   std::string field_as_string(std::string_view column) const;
 
   // The record filter: an expression over the result's columns, such as

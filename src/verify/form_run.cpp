@@ -112,7 +112,10 @@ void FormRun::verify_ticked_documents(const DocumentList& list, RunObserver* obs
       outcome.failure = failure_text(std::current_exception());
     }
 
-    outcome.failed_checks = Verification(first_document, code);
+    const CheckLines lines = Verification(first_document, code);
+    outcome.failed_checks = lines.failed;
+    outcome.not_computed_checks = lines.not_computed;
+    outcome.differences = FormConnection.recalculation_differences();
     first_document = false;
     FormConnection.disconnect();
 

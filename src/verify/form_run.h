@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/calculation.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/file_identity.h"
@@ -42,6 +43,12 @@ struct DocumentOutcome {
   std::string code;          // the code as read (Known, CodeNotAccepted)
   std::string failure;       // CodeUnread: the text of the failure swallowed
   size_t failed_checks = 0;  // Known: the failed-check lines written
+  // Known: of those, the checks whose result could be neither read nor
+  // computed (reported as failed, with the reason).
+  size_t not_computed_checks = 0;
+  // With recalculate_all: the formula cells read whose saved results differ
+  // from the computed ones.
+  engine::Differences differences;
 };
 
 class RunObserver {
@@ -87,6 +94,11 @@ class FormRun {
   RunEnd VerifyDocuments(const DocumentList& list, RunObserver* observer = nullptr,
                          ReportStart start = ReportStart::Afresh);
 
+  // Whether every formula the queries read is computed, whatever the
+  // workbook saved (vers-check --recalc); by default only the formulas whose
+  // saved results cannot be trusted are.
+  void set_recalculate_all(bool all) { FormConnection.set_recalculate_all(all); }
+
   // Builds the connection string for the workbook at path, keeps it and the
   // path's parts in the fields, and connects. True when connected; never
   // throws (a failure empties the three fields and gives false).
@@ -100,8 +112,13 @@ class FormRun {
   // code text that sorts after "0" takes the known-document branch, read
   // through qwData on FormConnection; any other the unknown-document
   // banner. The block reaches the file in one write once it is complete.
-  // Returns the number of failed-check lines written.
-  size_t Verification(bool first_document, const std::string& code);
+  // A check whose result could be neither read nor computed is among the
+  // failed ones, its line followed by " (результат не вычислен: REASON)".
+  struct CheckLines {
+    size_t failed = 0;        // failed-check lines written
+    size_t not_computed = 0;  // of them, those not computed
+  };
+  CheckLines Verification(bool first_document, const std::string& code);
 
   // True when a code text takes the known-document branch of Verification.
   static bool is_known_code(std::string_view code);

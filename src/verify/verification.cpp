@@ -28,14 +28,29 @@ void add_line(std::string& block, std::string_view text) {
   block += kLineEnd;
 }
 
-// A document's path as its file line shows it: a control character (a line
-// feed in a file name, an escape) becomes '?', so that the block's lines
-// stay its own.
-std::string path_in_report(std::string_view path) {
-  std::string text(path);
-  for (char& c : text)
+// A text from outside as one line of the report: a control character (a
+// line feed in a file name, an escape) becomes '?', so that the block's
+// lines stay its own.
+std::string one_line(std::string_view text) {
+  std::string line(text);
+  for (char& c : line)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text;
+  return line;
+}
+
+// The line of a failed check: its name, and when its result (or its name)
+// could not be computed, why. Such a check is among the failed ones: the
+// statement's condition holds for a value not computed.
+std::string check_line(const platform::Query& query, bool& not_computed) {
+  const engine::Value name = query.field_value("Name");
+  const engine::Value result = query.field_value("Result");
+  std::string line = engine::to_text(name);
+  not_computed = result.is_not_computed();
+  if (not_computed)
+    line.append(" (результат не вычислен: ").append(one_line(result.reason())).append(")");
+  else if (name.is_not_computed())
+    line.append(" (название проверки не вычислено: ").append(one_line(name.reason())).append(")");
+  return line;
 }
 
 }  // namespace
@@ -46,17 +61,17 @@ bool FormRun::is_known_code(std::string_view code) {
   return code > std::string_view("0");
 }
 
-size_t FormRun::Verification(bool first_document, const std::string& code) {
+FormRun::CheckLines FormRun::Verification(bool first_document, const std::string& code) {
   platform::TextFile report;
   if (first_document) platform::TextFile::create_empty(report_path_);
   report.open_append(report_path_, locked_report_);
 
   std::string block;
-  add_line(block, "Файл: " + path_in_report(FormFilePath));
+  add_line(block, "Файл: " + one_line(FormFilePath));
   platform::LocalDateTime now = clock_.now();
   add_line(block, "Дата: " + regional_time_.date_text(now) + "   " + regional_time_.time_text(now));
 
-  size_t failed_checks = 0;
+  CheckLines lines;
   if (is_known_code(code)) {
     if (qwData.active()) qwData.close();
     qwData.set_sql(std::string(kElementQuery));
@@ -81,8 +96,10 @@ size_t FormRun::Verification(bool first_document, const std::string& code) {
       add_line(block, kNoErrors);
     } else {
       for (; !qwData.eof(); qwData.next()) {
-        add_line(block, qwData.field_text("Name"));
-        ++failed_checks;
+        bool not_computed = false;
+        add_line(block, check_line(qwData, not_computed));
+        ++lines.failed;
+        if (not_computed) ++lines.not_computed;
       }
     }
     qwData.close();
@@ -100,7 +117,7 @@ size_t FormRun::Verification(bool first_document, const std::string& code) {
   block += kLineEnd;
   report.write(block);
   report.close();
-  return failed_checks;
+  return lines;
 }
 
 }  // namespace vers::verify

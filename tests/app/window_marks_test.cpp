@@ -58,14 +58,14 @@ class WindowMarksTest : public QObject {
 void WindowMarksTest::each_verified_item_shows_its_outcome() {
   MarkedWindow w({fixture("form_known_clean.xls"), fixture("form_known_errors.ods"),
                   fixture("form_unknown_code.xlsx"), fixture("form_no_data_adr.xls"),
-                  fixture("form_known_clean.ods")});
+                  fixture("form_known_clean.ods"), fixture("formula/formula_uncomputable.xlsx")});
   w.list().set_ticked(4, false);  // not verified: no mark
 
   w.run();
 
   QCOMPARE(w.marks(), (QList<std::optional<OutcomeMark>>{OutcomeMark::NoErrors, OutcomeMark::FailedChecks,
                                                          OutcomeMark::UnknownForm, OutcomeMark::NotRead,
-                                                         std::nullopt}));
+                                                         std::nullopt, OutcomeMark::FailedChecks}));
   QCOMPARE(w.box().mark_tooltip(0), QStringLiteral("Форма 0609552: ошибки в документе не найдены"));
   QCOMPARE(w.box().mark_tooltip(1), QStringLiteral("Форма 0606024: не выполнено проверок: 6"));
   QCOMPARE(w.box().mark_tooltip(2),
@@ -74,6 +74,8 @@ void WindowMarksTest::each_verified_item_shows_its_outcome() {
            "Неизвестный документ: код формы не прочитан: Книга «" + fixture("form_no_data_adr.xls") +
                "»: В книге нет таблицы «Data_Adr»: нет ни такого имени, ни такого листа");
   QVERIFY(w.box().mark_tooltip(4).isEmpty());
+  // Checks whose results could be neither read nor computed count as failed.
+  QCOMPARE(w.box().mark_tooltip(5), QStringLiteral("Форма 0606024: не выполнено проверок: 2, из них не вычислено: 2"));
 
   // As the list shows them: a tooltip, and a picture in front of every text
   // (a blank one where there is no mark), so that the texts stay aligned.

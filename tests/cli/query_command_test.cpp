@@ -67,6 +67,31 @@ TEST(QueryCommand, PrintsTabSeparatedRows) {
   }
 }
 
+// The tool computes as the check does, so that a form's author sees what
+// vers makes of its formulas; with --recalc it computes every formula read.
+TEST(QueryCommand, ComputesAsTheCheckDoes) {
+  const std::string stale = kFixtures + "/formula/formula_form.stale.xlsx";
+  const std::string uncomputable = kFixtures + "/formula/formula_uncomputable.xlsx";
+  const struct {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{"select Result from T_Check", stale}, "Result\n0\n0\n0\n"},
+      {{"--recalc", "select Result from T_Check", stale}, "Result\n1\n1\n0\n"},
+      {{"select ID_Check, Result, Result > 0 from T_Check order by ID_Check", uncomputable},
+       "ID_Check\tResult\tExpr1\n"
+       "1\t(не вычислено: циклическая ссылка в ячейке Контроль!F3)\t(не вычислено: циклическая ссылка в ячейке "
+       "Контроль!F3)\n"
+       "2\t(не вычислено: функция TEXT не поддерживается)\t(не вычислено: функция TEXT не поддерживается)\n"
+       "3\t0\tFALSE\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = run(c.args);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, c.expected) << c.args[0];
+  }
+}
+
 TEST(QueryCommand, WorkbookInADirectoryWithSemicolonAndBraces) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vers q;{x}} " + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -126,6 +151,14 @@ TEST(QueryCommand, TheProgram) {
   std::string nothing;
   EXPECT_EQ(run_program("--query \"Select Val from Missing\" '" + kForm + "'", nothing), 2);
   EXPECT_EQ(nothing, "");
+
+  // --recalc before or after --query
+  const std::string stale = kFixtures + "/formula/formula_form.stale.ods";
+  for (const char* order : {"--query --recalc", "--recalc --query"}) {
+    std::string results;
+    EXPECT_EQ(run_program(std::string(order) + " \"select Result from T_Check\" '" + stale + "'", results), 0);
+    EXPECT_EQ(results, "Result\n1\n1\n0\n") << order;
+  }
 }
 
 }  // namespace

@@ -6,38 +6,41 @@
 #include <gtest/gtest.h>
 
 #include "engine/formula/evaluator.h"
-#include "formula_fixture_books.h"
+#include "formula_workbooks.h"
 
 namespace vers::engine::formula_test {
 namespace {
 
+using formula::FormulaValue;
+
 struct Form {
   const char* file;
-  std::unique_ptr<FixtureBook> (*read)(const std::filesystem::path&);
   FormulaValue saved;  // what the file holds for each check result
+  bool results_current;  // what the file says of its saved results
 };
 
 class FormulaForms : public testing::TestWithParam<Form> {};
 
 TEST_P(FormulaForms, ChecksComputeToWhatTheyReallyAre) {
-  const std::unique_ptr<FixtureBook> book = GetParam().read(formula_fixture(GetParam().file));
-  const size_t sheet = book->sheet_index("Контроль");
-  formula::Evaluator evaluator(*book);
+  OpenBook book(formula_fixture(GetParam().file));
+  const size_t sheet = book.sheet("Контроль");
+  EXPECT_EQ(book.workbook->saved_results_current(sheet), GetParam().results_current);
+  formula::Evaluator evaluator(book.cells);
   const double results[] = {1, 1, 0};
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t row = i + 1, result_column = 5;
-    const FixtureCell* cell = book->find(sheet, row, result_column);
-    ASSERT_TRUE(cell && cell->has_formula) << "check " << i + 1;
-    EXPECT_EQ(cell->saved, GetParam().saved) << "check " << i + 1;
+    const formula::CellContent cell = book.cells.cell(sheet, row, result_column);
+    ASSERT_TRUE(cell.formula) << "check " << i + 1;
+    EXPECT_EQ(cell.saved, GetParam().saved) << "check " << i + 1;
     EXPECT_EQ(evaluator.compute_cell(sheet, row, result_column), FormulaValue::number(results[i])) << "check " << i + 1;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, FormulaForms,
-                         testing::Values(Form{"formula_form.openpyxl.xlsx", read_xlsx_fixture, FormulaValue()},
-                                         Form{"formula_form.xlsxwriter.xlsx", read_xlsx_fixture, FormulaValue::number(0)},
-                                         Form{"formula_form.stale.xlsx", read_xlsx_fixture, FormulaValue::number(0)},
-                                         Form{"formula_form.stale.ods", read_ods_fixture, FormulaValue::number(0)}),
+                         testing::Values(Form{"formula_form.openpyxl.xlsx", FormulaValue(), false},
+                                         Form{"formula_form.xlsxwriter.xlsx", FormulaValue::number(0), false},
+                                         Form{"formula_form.stale.xlsx", FormulaValue::number(0), true},
+                                         Form{"formula_form.stale.ods", FormulaValue::number(0), true}),
                          [](const testing::TestParamInfo<Form>& info) {
                            std::string name = info.param.file;
                            name = name.substr(13, name.size() - 13);  // after "formula_form."

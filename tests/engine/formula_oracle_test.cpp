@@ -1,23 +1,25 @@
 // The differential test against LibreOffice: several hundred formulas over
 // fixture cells, computed and saved by LibreOffice as .ods, .xlsx and .xls
-// (and the .ods saved by Gnumeric as BIFF5). vers parses each file's own
-// formulas (OpenFormula text, Excel text, BIFF8 and BIFF5 tokens), computes
-// every one with all saved results set aside, and must agree with
-// LibreOffice's result, or with the note beside the formula where Excel's
-// result differs or vers cannot compute it. make_formula_fixtures.py writes
-// the fixtures.
+// (and the .ods saved by Gnumeric as BIFF5). Each file is opened as vers
+// opens any workbook, and every formula the reader gives (OpenFormula text,
+// Excel text, BIFF8 and BIFF5 tokens) is computed with all saved results
+// set aside; it must agree with LibreOffice's result, or with the note
+// beside the formula where Excel's result differs or vers cannot compute
+// it. make_formula_fixtures.py writes the fixtures.
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <cmath>
+#include <cstdlib>
 
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_text.h"
-#include "formula_fixture_books.h"
+#include "formula_workbooks.h"
 
 namespace vers::engine::formula_test {
 namespace {
 
 using formula::Evaluator;
+using formula::FormulaValue;
 
 constexpr uint32_t kFormulaColumn = 1;  // column A the formula's text, B the formula, C the note
 const std::string kNotComputed = "не вычислено";
@@ -26,17 +28,16 @@ const std::string kExcelNote = "Excel: ";
 struct Format {
   const char* file;
   const char* name;
-  std::unique_ptr<FixtureBook> (*read)(const std::filesystem::path&);
   // Gnumeric writes a value for a formula BIFF5 cannot hold (whole
   // columns, an unknown name).
   bool values_for_some_formulas = false;
 };
 
 const Format kFormats[] = {
-    {"formula_oracle.ods", "OpenFormula", read_ods_fixture},
-    {"formula_oracle.xlsx", "ExcelText", read_xlsx_fixture},
-    {"formula_oracle.xls", "Biff8", read_xls_fixture},
-    {"formula_oracle.biff7.xls", "Biff5", read_xls_fixture, true},
+    {"formula_oracle.ods", "OpenFormula"},
+    {"formula_oracle.xlsx", "ExcelText"},
+    {"formula_oracle.xls", "Biff8"},
+    {"formula_oracle.biff7.xls", "Biff5", true},
 };
 
 // Formulas a writer saved as another formula: vers must read what the file
@@ -85,44 +86,60 @@ const Rewritten* rewritten(const char* format, const std::string& source) {
   return nullptr;
 }
 
+// The value as Excel shows it in the fixture's notes: TRUE, 3, #NUM!, text.
+FormulaValue value_from_note(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+    return FormulaValue::text(std::string(text.substr(1, text.size() - 2)));
+  if (text == "TRUE" || text == "FALSE") return FormulaValue::boolean(text == "TRUE");
+  if (const auto code = formula::error_from_text(text)) return FormulaValue::error(*code);
+  char* end = nullptr;
+  const std::string s(text);
+  const double v = std::strtod(s.c_str(), &end);
+  if (!s.empty() && end == s.c_str() + s.size()) return FormulaValue::number(v);
+  return FormulaValue::text(s);
+}
+
 // What vers read of a cell's formula, in Excel's syntax.
-std::string read_as(FixtureBook& book, size_t sheet, uint32_t row, uint32_t col) {
-  const formula::ParsedFormula& f = book.parsed(sheet, row, col);
-  return f.ok() ? formula::to_excel_text(f.expression, book.sheets_) : "(" + f.error + ")";
+std::string read_as(OpenBook& book, size_t sheet, uint32_t row, uint32_t col) {
+  const formula::ParsedFormula* f = book.cells.cell(sheet, row, col).formula;
+  if (!f) return "(no formula)";
+  return f->ok() ? formula::to_excel_text(f->expression, book.workbook->sheet_names()) : "(" + f->error + ")";
 }
 
 // LibreOffice's saved results, the reference for every format.
-FixtureBook& reference() {
-  static const std::unique_ptr<FixtureBook> book = read_ods_fixture(formula_fixture("formula_oracle.ods"));
-  return *book;
+OpenBook& reference() {
+  static OpenBook book(formula_fixture("formula_oracle.ods"));
+  return book;
 }
 
-std::string text_of(const FixtureBook& book, size_t sheet, uint32_t row, uint32_t col) {
-  const FixtureCell* c = book.find(sheet, row, col);
-  return c && c->saved.is_text() ? c->saved.as_text() : std::string();
+std::string text_of(OpenBook& book, size_t sheet, uint32_t row, uint32_t col) {
+  const FormulaValue saved = book.cells.cell(sheet, row, col).saved;
+  return saved.is_text() ? saved.as_text() : std::string();
 }
 
 class FormulaOracle : public testing::TestWithParam<Format> {};
 
 TEST_P(FormulaOracle, EveryFormulaComputesAsTheSpreadsheetDid) {
-  FixtureBook& ref = reference();
-  const std::unique_ptr<FixtureBook> book = GetParam().read(formula_fixture(GetParam().file));
-  const size_t sheet = book->sheet_index("Формулы");
-  const size_t ref_sheet = ref.sheet_index("Формулы");
-  Evaluator evaluator(*book);
+  OpenBook& ref = reference();
+  OpenBook book(formula_fixture(GetParam().file));
+  const size_t sheet = book.sheet("Формулы");
+  const size_t ref_sheet = ref.sheet("Формулы");
+  Evaluator evaluator(book.cells);
   size_t checked = 0, values = 0;
-  for (uint32_t row = 0; ref.find(ref_sheet, row, kFormulaColumn); ++row) {
+  const uint32_t last_row = ref.cells.used_area(ref_sheet).value_or(CellArea{}).last_row;
+  for (uint32_t row = 0; row <= last_row; ++row) {
+    const formula::CellContent expected_cell = ref.cells.cell(ref_sheet, row, kFormulaColumn);
+    if (!expected_cell.formula) continue;
     const std::string source = text_of(ref, ref_sheet, row, 0);
     const std::string note = text_of(ref, ref_sheet, row, 2);
-    const FixtureCell* cell = book->find(sheet, row, kFormulaColumn);
-    if (!cell || !cell->has_formula) {
+    if (!book.cells.cell(sheet, row, kFormulaColumn).formula) {
       if (!GetParam().values_for_some_formulas)
         ADD_FAILURE() << "row " << row + 1 << " " << source << ": no formula in " << GetParam().file;
       ++values;
       continue;
     }
     if (const Rewritten* r = rewritten(GetParam().name, source)) {
-      EXPECT_EQ(read_as(*book, sheet, row, kFormulaColumn), r->read_as) << "row " << row + 1 << " " << source;
+      EXPECT_EQ(read_as(book, sheet, row, kFormulaColumn), r->read_as) << "row " << row + 1 << " " << source;
       continue;
     }
     const FormulaValue got = evaluator.compute_cell(sheet, row, kFormulaColumn);
@@ -134,30 +151,35 @@ TEST_P(FormulaOracle, EveryFormulaComputesAsTheSpreadsheetDid) {
       }
       continue;
     }
-    const FormulaValue expected = note.starts_with(kExcelNote) ? value_from_note(note.substr(kExcelNote.size()))
-                                                                : ref.find(ref_sheet, row, kFormulaColumn)->saved;
-    EXPECT_TRUE(same_result(got, expected))
-        << "row " << row + 1 << " " << source << " (read as " << read_as(*book, sheet, row, kFormulaColumn) << "): vers "
-        << describe(got) << ", expected " << describe(expected);
+    const FormulaValue expected =
+        note.starts_with(kExcelNote) ? value_from_note(note.substr(kExcelNote.size())) : expected_cell.saved;
+    EXPECT_TRUE(formula::same_as_shown(got, expected))
+        << "row " << row + 1 << " " << source << " (read as " << read_as(book, sheet, row, kFormulaColumn)
+        << "): vers " << describe(got) << ", expected " << describe(expected);
   }
   EXPECT_GT(checked, 500u);
   EXPECT_LT(values, 10u);
 }
 
 TEST_P(FormulaOracle, ArrayFormulasFillTheirRanges) {
-  FixtureBook& ref = reference();
-  const std::unique_ptr<FixtureBook> book = GetParam().read(formula_fixture(GetParam().file));
-  const size_t sheet = book->sheet_index("Массивы");
-  const size_t ref_sheet = ref.sheet_index("Массивы");
-  Evaluator evaluator(*book);
+  OpenBook& ref = reference();
+  OpenBook book(formula_fixture(GetParam().file));
+  const size_t sheet = book.sheet("Массивы");
+  const size_t ref_sheet = ref.sheet("Массивы");
+  Evaluator evaluator(book.cells);
   size_t checked = 0;
-  for (const auto& [key, cell] : ref.cells_) {
-    const auto [s, row, col] = key;
-    if (s != ref_sheet || !cell.in_array) continue;
+  const std::optional<CellArea> used = ref.cells.used_area(ref_sheet);
+  ASSERT_TRUE(used);
+  for (const auto& [row, col] : ref.cells.formula_cells(ref_sheet, *used)) {
+    const formula::CellContent expected = ref.cells.cell(ref_sheet, row, col);
+    if (!expected.in_array) continue;
+    // the reader must give the cell as part of its array, not as a value
+    EXPECT_TRUE(book.cells.cell(sheet, row, col).in_array) << "cell " << row + 1 << ":" << col + 1;
     const FormulaValue got = evaluator.compute_cell(sheet, row, col);
     ++checked;
-    EXPECT_TRUE(same_result(got, cell.saved))
-        << "cell " << row + 1 << ":" << col + 1 << ": vers " << describe(got) << ", LibreOffice " << describe(cell.saved);
+    EXPECT_TRUE(formula::same_as_shown(got, expected.saved))
+        << "cell " << row + 1 << ":" << col + 1 << ": vers " << describe(got) << ", LibreOffice "
+        << describe(expected.saved);
   }
   EXPECT_GT(checked, 10u);
 }

@@ -145,6 +145,45 @@ TEST(Statement, GeneralForms) {
   for (const StatementCase& c : cases) expect_result(c, t);
 }
 
+// A check result vers could not compute is never quietly passed over: the
+// check query keeps it among the failed checks, with its reason, and every
+// expression over it carries the reason on.
+TEST(Statement, ValuesNotComputedAreKeptWithTheirReason) {
+  const Value unknown = Value::not_computed("функция TEXT не поддерживается");
+  const Value loop = Value::not_computed("циклическая ссылка в ячейке Лист1!F5");
+  const Table checks{"T_Check",
+                     {"ID_Form", "ID_Section", "ID_Rule", "ID_Check", "Name", "Result"},
+                     {
+                         {N(1), N(2), N(1), N(1), T("2.1.1 failed"), N(1)},
+                         {N(1), N(1), N(1), N(2), T("1.1.2 unknown"), unknown},
+                         {N(1), N(1), N(1), N(1), T("1.1.1 passed"), N(0)},
+                         {N(1), N(1), N(2), N(1), unknown, loop},
+                     }};
+  expect_result({"Select ID_Form, ID_Section, ID_Rule, ID_Check, Name, Result from T_Check where Result>0 "
+                 "Order by ID_Form, ID_Section, ID_Rule, ID_Check",
+                 {"ID_Form", "ID_Section", "ID_Rule", "ID_Check", "Name", "Result"},
+                 {{N(1), N(1), N(1), N(2), T("1.1.2 unknown"), unknown},
+                  {N(1), N(1), N(2), N(1), unknown, loop},
+                  {N(1), N(2), N(1), N(1), T("2.1.1 failed"), N(1)}}},
+                checks);
+  const std::vector<StatementCase> cases = {
+      // Joins, comparisons, IS NULL and NOT pass the first reason on.
+      {"Select Name & Result, Result = 1, Result is null, not Result > 0 from T_Check where ID_Check = 2",
+       {"Expr1", "Expr2", "Expr3", "Expr4"},
+       {{unknown, unknown, unknown, unknown}}},
+      {"Select Name & Result from T_Check where ID_Rule = 2", {"Expr1"}, {{unknown}}},
+      // A decisive side decides AND and OR all the same.
+      {"Select Result > 0 and ID_Form = 2, Result > 0 or ID_Form = 1, Result > 0 and ID_Form = 1 from T_Check "
+       "where ID_Check = 2",
+       {"Expr1", "Expr2", "Expr3"},
+       {{B(false), B(true), unknown}}},
+      // A value not computed sorts with the Nulls, first.
+      {"Select ID_Check from T_Check order by Result", {"ID_Check"}, {{N(2)}, {N(1)}, {N(1)}, {N(1)}}},
+  };
+  for (const StatementCase& c : cases) expect_result(c, checks);
+  EXPECT_EQ(to_text(unknown), "");
+}
+
 TEST(Statement, ColumnNamesWithBlanksAndCyrillic) {
   Table t{"Лист1$", {"Код строки", "Значение"}, {{T("01"), N(5)}, {T("02"), N(-1)}}};
   expect_result({"select [код строки] from [Лист1$] where ЗНАЧЕНИЕ > 0", {"Код строки"}, {{T("01")}}}, t);

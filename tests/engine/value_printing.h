@@ -14,6 +14,7 @@ inline void PrintTo(const Value& v, std::ostream* os) {
     case Value::Type::Number: *os << "Number(" << format_number(v.as_number()) << ")"; break;
     case Value::Type::Text: *os << "Text(\"" << v.as_text() << "\")"; break;
     case Value::Type::Boolean: *os << (v.as_boolean() ? "TRUE" : "FALSE"); break;
+    case Value::Type::NotComputed: *os << "NotComputed(" << v.reason() << ")"; break;
   }
 }
 

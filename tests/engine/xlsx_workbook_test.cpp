@@ -73,7 +73,7 @@ TEST(XlsxWorkbook, ReadsHandMadeConstructs) {
                {Value(), Value(), Value()},
                {num(39512 - 1462 + t), num(38050.25), Value()},
                {txt(""), txt("a\rb"), txt("строка\r\nвторая _x000D_ буквально")},
-               {boolean(false), txt("A\xF0\x9F\x98\x80"), Value()}});
+               {boolean(false), txt("A\xF0\x9F\x98\x80"), formula_without_result()}});
   EXPECT_EQ(book->used_area(1), (CellArea{1, 1, 1, 1}));
   expect_grid(book->read_area(1, CellArea{1, 1, 1, 1}), {{num(-0.001)}});
 }
@@ -108,7 +108,10 @@ TEST(XlsxWorkbook, CellTypesAndTheirEdgeCases) {
       {"<c r='A1' t='n'><v></v></c>", Value()},
       {"<c r='A1' t='s'><v>1</v></c>", txt("второй")},
       {"<c r='A1' t='s'><v></v></c>", Value()},
-      {"<c r='A1' t='str'><f>A2</f></c>", Value()},  // no cached result
+      // a formula without a cached result is no empty cell: it is to be computed
+      {"<c r='A1' t='str'><f>A2</f></c>", formula_without_result()},
+      {"<c r='A1'><f>A2</f><v></v></c>", formula_without_result()},
+      {"<c r='A1' t='str'><f>\"\"</f><v></v></c>", txt("")},
       {"<c r='A1' t='inlineStr'><v>из v</v></c>", txt("из v")},
       {"<c r='A1' t='inlineStr'><is><t><![CDATA[<CDATA>]]></t></is></c>", txt("<CDATA>")},
       {"<c r='A1' t='b'><v>true</v></c>", boolean(true)},

@@ -86,8 +86,10 @@ inline std::string ods_content(const std::string& body) {
 }
 
 // The members of a minimal Office Open XML workbook with one sheet "S"
-// whose sheetData is given, and optional shared strings.
-inline std::vector<Member> xlsx_members(const std::string& sheet_data, const std::string& shared_strings = "") {
+// whose sheetData is given, and optional shared strings and elements of the
+// workbook part after its sheets (definedNames, calcPr).
+inline std::vector<Member> xlsx_members(const std::string& sheet_data, const std::string& shared_strings = "",
+                                        const std::string& workbook_elements = "") {
   const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -98,7 +100,8 @@ inline std::vector<Member> xlsx_members(const std::string& sheet_data, const std
                           "\"><Relationship Id=\"r1\" Type=\"" + rel +
                           "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
       {"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel +
-                              "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rS\"/></sheets></workbook>"},
+                              "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rS\"/></sheets>" + workbook_elements +
+                              "</workbook>"},
       {"xl/_rels/workbook.xml.rels",
        "<?xml version=\"1.0\"?><Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rS\" Type=\"" + rel +
            "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rT\" Type=\"" + rel +

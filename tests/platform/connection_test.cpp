@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/calculation.h"
 #include "engine/error.h"
 #include "engine/table.h"
 
@@ -118,6 +119,25 @@ TEST(Connection, TablesAreReadOncePerConnection) {
   connection.connect();
   EXPECT_EQ(connection.table("data_adr")->rows.size(), 6u);
   EXPECT_EQ(first->rows.size(), 6u);  // a table taken before stays whole
+}
+
+// Computing every formula read is the connection's, from its next connect;
+// what differs from the saved results is kept until it disconnects.
+TEST(Connection, RecalculatesEveryFormulaWhenAsked) {
+  const std::string stale = std::string(VERS_FIXTURES_DIR) + "/formula/formula_form.stale.xlsx";
+  Connection connection;
+  connection.set_connection_string(form_string(stale));
+  connection.connect();
+  EXPECT_EQ(connection.table("T_Check")->rows[0][5], engine::Value::number(0));
+  EXPECT_EQ(connection.recalculation_differences().count, 0u);
+  connection.set_recalculate_all(true);
+  EXPECT_EQ(connection.table("T_Check")->rows[0][5], engine::Value::number(0));  // read before
+  connection.connect();
+  EXPECT_EQ(connection.table("T_Check")->rows[0][5], engine::Value::number(1));
+  EXPECT_EQ(connection.recalculation_differences().count, 2u);
+  connection.disconnect();
+  EXPECT_EQ(connection.recalculation_differences().count, 0u);
+  EXPECT_TRUE(connection.recalculate_all());
 }
 
 }  // namespace

@@ -99,6 +99,27 @@ TEST_F(QueryTest, ValuesAsText) {
   }
 }
 
+// A value vers could not compute reads as nothing and is no code: reading
+// it as one fails, saying why.
+TEST(QueryOverFormulas, AValueNotComputedIsNoValue) {
+  Connection connection;
+  connection.set_connection_string("DSN=DataVELM;DBQ=" + std::string(VERS_FIXTURES_DIR) +
+                                   "/formula/formula_uncomputable.xlsx;DefaultDir=" + VERS_FIXTURES_DIR + ";");
+  connection.connect();
+  Query query(connection);
+  query.set_sql("Select Result from T_Check where ID_Check = 2");
+  query.open();
+  EXPECT_EQ(query.field_text("Result"), "");
+  EXPECT_EQ(query.field_value("Result"), engine::Value::not_computed("функция TEXT не поддерживается"));
+  try {
+    query.field_as_string("Result");
+    ADD_FAILURE() << "no failure";
+  } catch (const engine::EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find("не вычислено: функция TEXT не поддерживается"), std::string::npos)
+        << e.what();
+  }
+}
+
 // The steps the report writer takes over the element query.
 TEST_F(QueryTest, FilterOnAndOff) {
   query_.set_sql(kElementQuery);

@@ -127,6 +127,27 @@ std::vector<DocumentCase> document_cases() {
 INSTANTIATE_TEST_SUITE_P(Documents, SingleDocumentTest, ::testing::ValuesIn(document_cases()),
                          [](const ::testing::TestParamInfo<DocumentCase>& info) { return info.param.name; });
 
+// What becomes of the formulas of each document: the checks that could not
+// be computed, and, when every formula is computed, the cells whose saved
+// results differ.
+TEST(FormRunTest, OutcomesTellOfChecksNotComputedAndOfStaleResults) {
+  for (bool recalc : {false, true}) {
+    RunBench bench;
+    bench.run.set_recalculate_all(recalc);
+    testing::RecordingObserver observer;
+    DocumentItems list(
+        {{fixture("formula/formula_uncomputable.xlsx"), true}, {fixture("formula/formula_form.stale.ods"), true}});
+    ASSERT_EQ(bench.run.VerifyDocuments(list, &observer), RunEnd::Completed);
+    ASSERT_EQ(observer.reported.size(), 2u);
+    EXPECT_EQ(observer.reported[0].failed_checks, 2u);
+    EXPECT_EQ(observer.reported[0].not_computed_checks, 2u);
+    EXPECT_EQ(observer.reported[0].differences.count, 0u);
+    EXPECT_EQ(observer.reported[1].failed_checks, recalc ? 2u : 0u);
+    EXPECT_EQ(observer.reported[1].not_computed_checks, 0u);
+    EXPECT_EQ(observer.reported[1].differences.count, recalc ? 2u : 0u);
+  }
+}
+
 TEST(FormRunTest, WalksTheTickedItemsInOrderIntoTheEmptiedReport) {
   RunBench bench;
   write_bytes(bench.report, "the report of an earlier run\r\n");

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/biff/formula_context.h"
 #include "engine/biff/messages.h"
 #include "engine/biff/sheet_cells.h"
 #include "engine/biff/workbook_globals.h"
 #include "engine/biff/workbook_stream.h"
 #include "engine/cfb/compound_file.h"
 #include "engine/error.h"
+#include "engine/formula/expression.h"
 #include "engine/limits.h"
 
 namespace vers::engine::biff {
@@ -48,11 +50,9 @@ class BiffWorkbook final : public Workbook {
   std::optional<ClippedArea> read_clipped_area(size_t sheet, const CellArea& area, uint64_t max_cells) override {
     check_sheet(sheet);
     const SheetInfo& info = globals_.sheets[sheet];
-    const bool worksheet = info.kind == 0 || info.kind == 1;
-    if (used_[sheet] || !worksheet || area.first_row > area.last_row || area.first_col > area.last_col)
+    if (used_[sheet] || !worksheet(sheet) || area.first_row > area.last_row || area.first_col > area.last_col)
       return Workbook::read_clipped_area(sheet, area, max_cells);
-    const SheetSource source{stream_.substream(info.offset, sheet_starts_), globals_.version, globals_.codepage,
-                             &globals_.strings, &book_, &info.name};
+    const SheetSource source = this->source(sheet);
     // The grid laid out before the cells may take a few values per byte of
     // the sheet's records: a stated extent far past what they can hold
     // costs a second pass instead.
@@ -67,18 +67,44 @@ class BiffWorkbook final : public Workbook {
     return ClippedArea{*cells.clipped, std::move(cells.grid)};
   }
 
+  bool saved_results_current(size_t sheet) override {
+    check_sheet(sheet);
+    if (!worksheet(sheet)) return true;
+    return !sheet_uncalced(source(sheet), globals_.sheets[sheet].offset);
+  }
+
+  SheetContents read_contents(size_t sheet) override {
+    check_sheet(sheet);
+    SheetContents contents(book_, sheet_names_[sheet]);
+    if (worksheet(sheet)) read_sheet_contents(source(sheet), globals_.sheets[sheet].offset, contents);
+    else contents.finish();
+    return contents;
+  }
+
+  std::vector<WrittenName> written_names() override { return globals_.name_records; }
+
+  formula::ParsedFormula parse_formula(const WrittenFormula& formula) override {
+    return parse_biff_formula(formula, globals_);
+  }
+
  private:
+  // Charts and modules hold no cells.
+  bool worksheet(size_t sheet) const { return globals_.sheets[sheet].kind == 0 || globals_.sheets[sheet].kind == 1; }
+
+  SheetSource source(size_t sheet) {
+    const SheetInfo& info = globals_.sheets[sheet];
+    return SheetSource{stream_.substream(info.offset, sheet_starts_), globals_.version, globals_.codepage,
+                       &globals_.strings, &book_, &info.name};
+  }
+
   void check_sheet(size_t sheet) const {
     if (sheet >= sheet_names_.size())
       throw EngineError(ErrorKind::MissingSheet, "В книге «" + book_ + "» нет листа номер " + std::to_string(sheet + 1));
   }
 
   std::optional<CellArea> scan(size_t sheet, const CellArea* area, CellGrid* grid) {
-    const SheetInfo& info = globals_.sheets[sheet];
-    if (info.kind != 0 && info.kind != 1) return std::nullopt;  // charts and modules hold no cells
-    const SheetSource source{stream_.substream(info.offset, sheet_starts_), globals_.version, globals_.codepage,
-                             &globals_.strings, &book_, &info.name};
-    return read_sheet_cells(source, info.offset, area, grid);
+    if (!worksheet(sheet)) return std::nullopt;
+    return read_sheet_cells(source(sheet), globals_.sheets[sheet].offset, area, grid);
   }
 
   WorkbookStream stream_;

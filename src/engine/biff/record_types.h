@@ -20,6 +20,7 @@ inline constexpr uint16_t kSst = 0x00FC;
 inline constexpr uint16_t kExternSheet = 0x0017;
 inline constexpr uint16_t kSupBook = 0x01AE;
 inline constexpr uint16_t kName = 0x0018;
+inline constexpr uint16_t kExternName = 0x0023;  // an add-in's or a newer function's name, after SUPBOOK or EXTERNSHEET
 
 // Cells
 inline constexpr uint16_t kDimensions = 0x0200;  // the extent of the sheet's cells, as the writer states it
@@ -34,5 +35,9 @@ inline constexpr uint16_t kBlank = 0x0201;
 inline constexpr uint16_t kMulBlank = 0x00BE;
 inline constexpr uint16_t kFormula = 0x0006;
 inline constexpr uint16_t kString = 0x0207;  // a formula's text result
+inline constexpr uint16_t kSharedFormula = 0x04BC;       // SHRFMLA: one formula for an area of cells
+inline constexpr uint16_t kSharedFormulaBiff5 = 0x00BC;  // the same in Excel 5 and 95
+inline constexpr uint16_t kArray = 0x0221;               // an array formula over an area
+inline constexpr uint16_t kUncalced = 0x005E;            // the sheet was saved without computing its formulas
 
 }  // namespace vers::engine::biff::record

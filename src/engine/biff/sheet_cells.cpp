@@ -1,6 +1,8 @@
 #include "engine/biff/sheet_cells.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "engine/biff/messages.h"
 #include "engine/biff/record_cursor.h"
@@ -8,6 +10,7 @@
 #include "engine/biff/record_types.h"
 #include "engine/biff/rk_number.h"
 #include "engine/cfb/little_endian.h"
+#include "engine/formula/error_code.h"
 
 namespace vers::engine::biff {
 namespace {
@@ -59,6 +62,10 @@ class CellReader {
   CellReader(const SheetSource& source, const CellArea& wanted, uint64_t budget)
       : src_(source), area_(nullptr), grid_(nullptr), wanted_(&wanted), budget_(budget) {}
 
+  // For every cell of the sheet with its formula, into contents.
+  CellReader(const SheetSource& source, SheetContents& contents)
+      : src_(source), area_(nullptr), grid_(nullptr), contents_(&contents) {}
+
   // One pass: whether some cell of the wanted area found no place in the
   // grid laid out; the grid and its area, when one was laid out.
   bool overflowed() const { return overflowed_; }
@@ -83,6 +90,7 @@ class CellReader {
       }
       if (depth == 0) cell_record(r, reader);
     }
+    if (contents_) finish_contents();
     return used_.area();
   }
 
@@ -130,10 +138,12 @@ class CellReader {
     if (minimum == 0) {
       if (r.type == record::kString) string_result(r, reader);
       if (r.type == record::kDimensions) lay_out(r);
+      if (contents_) group_record(r);
       return;  // BLANK, MULBLANK and every record that is not a cell
     }
     if (r.data.size() < minimum) damaged(describe_record(r.type, r.offset) + " слишком коротка");
     pending_string_ = nullptr;
+    string_to_contents_ = false;
     const uint8_t* d = r.data.data();
     const uint32_t row = read_u16(d);
     const uint32_t col = read_u16(d + 2);
@@ -142,7 +152,8 @@ class CellReader {
       return;
     }
     used_.add(row, col, col);
-    Value* cell = slot(row, col);
+    Value scratch;  // the cell's value when it goes to the contents
+    Value* cell = contents_ ? &scratch : slot(row, col);
     if (!cell) return;
     switch (r.type) {
       case record::kNumber: *cell = Value::number(read_f64(d + 6)); break;
@@ -161,11 +172,22 @@ class CellReader {
         break;
       case record::kFormula: formula_result(d, cell); break;
     }
+    if (contents_) {
+      pending_string_ = nullptr;  // the text goes to the contents' cell
+      add_content(r, row, col, scratch);
+    }
   }
 
   void mul_rk(const Record& r, uint32_t row, uint32_t first_col) {
     const size_t count = (r.data.size() - 6) / 6;
     used_.add(row, first_col, first_col + uint32_t(count) - 1);
+    if (contents_) {
+      for (size_t i = 0; i < count; ++i)
+        contents_->add(row, first_col + uint32_t(i),
+                       {formula::FormulaValue::number(decode_rk(read_u32(r.data.data() + 4 + 6 * i + 2))),
+                        SheetContents::kNoFormula});
+      return;
+    }
     const CellArea* rows = wanted_ ? wanted_ : area_;  // where a cell may go, or be missed
     if ((!grid_ && !wanted_) || row < rows->first_row || row > rows->last_row) return;
     for (size_t i = 0; i < count; ++i)
@@ -189,9 +211,101 @@ class CellReader {
   }
 
   void string_result(const Record& r, RecordReader& reader) {
+    if (string_to_contents_) {
+      contents_->last().saved = formula::FormulaValue::text(text_at(r, reader, 0));
+      string_to_contents_ = false;
+    }
     if (!pending_string_) return;
     *pending_string_ = Value::text(text_at(r, reader, 0));
     pending_string_ = nullptr;
+  }
+
+  // ------------------------------------------------ the contents of a sheet
+
+  // An error value a BOOLERR or FORMULA record stores by its BIFF code.
+  static formula::FormulaValue error_value(uint8_t code) {
+    return formula::FormulaValue::error(formula::error_from_biff(code).value_or(formula::ErrorCode::Value));
+  }
+
+  void add_content(const Record& r, uint32_t row, uint32_t col, const Value& value) {
+    const uint8_t* d = r.data.data();
+    SheetContents::Cell cell{formula::FormulaValue::of(value), SheetContents::kNoFormula};
+    if (r.type == record::kBoolErr && d[7] != 0) cell.saved = error_value(d[6]);
+    if (r.type == record::kFormula) {
+      const bool tagged = read_u16(d + 12) == 0xFFFF;
+      if (tagged && d[6] == 2) cell.saved = error_value(d[8]);
+      string_to_contents_ = tagged && d[6] == 0;  // the text follows in a STRING record
+      cell.formula = own_formula(r, row, col);
+    }
+    contents_->add(row, col, std::move(cell));
+  }
+
+  // A FORMULA record's own tokens; a cell whose tokens only point to a
+  // shared or array formula (tExp) or a data table (tTbl) gets that formula
+  // once the sheet is read.
+  uint32_t own_formula(const Record& r, uint32_t row, uint32_t col) {
+    constexpr size_t kTokensAt = 22;
+    WrittenFormula f;
+    f.area = CellArea{row, col, row, col};
+    if (r.data.size() >= kTokensAt) {
+      const std::span<const uint8_t> rest = r.data.subspan(kTokensAt);
+      f.tokens = uint32_t(std::min<size_t>(read_u16(r.data.data() + 20), rest.size()));
+      if (f.tokens >= 5 && (rest[0] == 0x01 || rest[0] == 0x02)) {  // tExp, tTbl
+        pointers_.push_back({row, col, read_u16(rest.data() + 1), read_u16(rest.data() + 3), rest[0] == 0x02});
+        return SheetContents::kNoFormula;
+      }
+      f.text.assign(rest.begin(), rest.end());
+    }
+    return contents_->add_formula(std::move(f));
+  }
+
+  // SHRFMLA and ARRAY: a formula written once for an area, after the first
+  // FORMULA record of the area.
+  void group_record(const Record& r) {
+    const bool shared = r.type == record::kSharedFormula || r.type == record::kSharedFormulaBiff5;
+    if (!shared && r.type != record::kArray) return;
+    const size_t tokens_at = shared ? 10 : 14;
+    if (r.data.size() < tokens_at) damaged(describe_record(r.type, r.offset) + " слишком коротка");
+    const uint8_t* d = r.data.data();
+    WrittenFormula f;
+    f.kind = shared ? WrittenFormula::Kind::Shared : WrittenFormula::Kind::Array;
+    f.area = CellArea{read_u16(d), d[4], std::max(read_u16(d), read_u16(d + 2)), std::max(d[4], d[5])};
+    const std::span<const uint8_t> rest = r.data.subspan(tokens_at);
+    f.tokens = uint32_t(std::min<size_t>(read_u16(d + tokens_at - 2), rest.size()));
+    f.text.assign(rest.begin(), rest.end());
+    groups_.emplace(std::make_pair(f.area.first_row, f.area.first_col), contents_->add_formula(std::move(f)));
+  }
+
+  // Points each cell of a shared or array formula (or of a data table) to
+  // its formula; a cell pointing to no such record keeps its tokens, which
+  // then read as a formula that cannot be parsed.
+  void finish_contents() {
+    contents_->finish();
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> tables;
+    for (const Pointer& p : pointers_) {
+      SheetContents::Cell* cell = contents_->find(p.row, p.col);
+      if (!cell) continue;
+      const auto anchor = std::make_pair(p.anchor_row, p.anchor_col);
+      if (p.table) {
+        auto [it, added] = tables.emplace(anchor, 0);
+        if (added) {
+          WrittenFormula f;
+          f.kind = WrittenFormula::Kind::DataTable;
+          f.area = CellArea{p.anchor_row, p.anchor_col, p.anchor_row, p.anchor_col};
+          it->second = contents_->add_formula(std::move(f));
+        }
+        cell->formula = it->second;
+      } else if (const auto group = groups_.find(anchor); group != groups_.end()) {
+        cell->formula = group->second;
+      } else {
+        WrittenFormula f;
+        f.area = CellArea{p.row, p.col, p.row, p.col};
+        f.text = {char(0x01), char(p.anchor_row & 0xFF), char(p.anchor_row >> 8), char(p.anchor_col & 0xFF),
+                  char(p.anchor_col >> 8)};
+        f.tokens = 5;
+        cell->formula = contents_->add_formula(std::move(f));
+      }
+    }
   }
 
   // A text with a 16-bit length at offset within the record (LABEL, STRING).
@@ -223,9 +337,38 @@ class CellReader {
   UsedArea used_;
   Value* pending_string_ = nullptr;  // a formula cell waiting for its STRING
   RecordCursor cursor_;
+  // The contents of the sheet, when they are read.
+  struct Pointer {  // a cell whose tokens point to another formula
+    uint32_t row, col, anchor_row, anchor_col;
+    bool table;
+  };
+  SheetContents* contents_ = nullptr;
+  bool string_to_contents_ = false;  // the last cell of the contents waits for its STRING
+  std::vector<Pointer> pointers_;
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> groups_;  // shared and array formulas by their first cell
 };
 
 }  // namespace
+
+void read_sheet_contents(const SheetSource& source, uint32_t offset, SheetContents& contents) {
+  CellReader(source, contents).run(offset);
+}
+
+bool sheet_uncalced(const SheetSource& source, uint32_t offset) {
+  if (offset >= source.stream.size()) return false;
+  RecordReader reader(source.stream, offset, *source.book, source.sheet);
+  Record r;
+  if (!reader.next(r) || r.type != record::kBof) return false;
+  // The record comes right after the BOF; the records before the first cell
+  // are looked through in case a writer put it later.
+  while (reader.next(r)) {
+    if (r.type == record::kUncalced) return true;
+    if (r.type == record::kDimensions || r.type == record::kEof || r.type == record::kBof ||
+        minimum_size(r.type, source.version) > 0)
+      return false;
+  }
+  return false;
+}
 
 std::optional<CellArea> read_sheet_cells(const SheetSource& source, uint32_t offset, const CellArea* area,
                                          CellGrid* grid) {

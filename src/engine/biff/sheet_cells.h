@@ -10,6 +10,7 @@
 
 #include "engine/biff/biff_version.h"
 #include "engine/biff/shared_strings.h"
+#include "engine/sheet_contents.h"
 #include "engine/workbook.h"
 
 namespace vers::engine::biff {
@@ -53,5 +54,16 @@ struct ClippedCells {
 // takes at most budget cells; it is fitted to the clipped area at the end.
 ClippedCells read_clipped_sheet_cells(const SheetSource& source, uint32_t offset, const CellArea& area,
                                       uint64_t budget, uint64_t max_cells);
+
+// The same pass, for every cell of the sheet with its formula, into
+// contents (finished): each FORMULA record's tokens, a shared formula
+// (SHRFMLA) or an array formula (ARRAY) once for its area, a data table's
+// cells as such, and the results saved, error values and the texts of
+// STRING records included.
+void read_sheet_contents(const SheetSource& source, uint32_t offset, SheetContents& contents);
+
+// True when the substream's formulas were not computed before the workbook
+// was saved: an UNCALCED record among the records before its cells.
+bool sheet_uncalced(const SheetSource& source, uint32_t offset);
 
 }  // namespace vers::engine::biff

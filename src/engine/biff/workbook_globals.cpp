@@ -26,6 +26,7 @@ struct PendingName {
 struct Pending {
   std::vector<Record> sheets;  // BOUNDSHEET
   std::vector<PendingName> names;
+  std::vector<std::vector<Record>> external_names;  // EXTERNNAME, per SUPBOOK or EXTERNSHEET
 };
 
 SheetInfo read_sheet(std::span<const uint8_t> data, const WorkbookGlobals& g, RecordCursor& cursor) {
@@ -45,6 +46,9 @@ SheetInfo read_sheet(std::span<const uint8_t> data, const WorkbookGlobals& g, Re
 struct NameRecord {
   std::string name;
   bool workbook_wide = false;  // a user's name of the whole workbook
+  uint16_t sheet_number = 0;   // the sheet whose own name it is, from 1; 0 for the workbook's
+  std::span<const uint8_t> formula;  // the formula's tokens, then what follows them
+  size_t formula_size = 0;           // of the tokens
 };
 
 // Reads a NAME record, and what it refers to into target. Built-in names
@@ -72,6 +76,27 @@ NameRecord read_name(std::span<const uint8_t> data, const ExternSheets& ext, con
   const std::span<const uint8_t> formula = data.subspan(kNameHeaderSize + text_bytes);
   if (formula.size() < formula_size) throw RecordCursor::Truncated{};
   target = classify_name_formula(formula.first(formula_size), g.version, ext, g.sheets.size());
+  name.sheet_number = sheet_number;
+  name.formula = formula;
+  name.formula_size = formula_size;
+  return name;
+}
+
+// The name an EXTERNNAME record gives (after its options and a reserved
+// word or two); an empty text when it is cut short.
+std::string read_external_name(const Record& r, const WorkbookGlobals& g, RecordCursor& cursor) {
+  std::string name;
+  try {
+    cursor.start({r.data});
+    cursor.skip(6);
+    const size_t chars = cursor.u8();
+    if (g.version == BiffVersion::Biff8)
+      cursor.read_chars(chars, (cursor.u8() & 0x01) != 0, name);
+    else
+      cursor.read_codepage_chars(chars, g.codepage, name);
+  } catch (const RecordCursor::Truncated&) {
+    name.clear();
+  }
   return name;
 }
 
@@ -132,6 +157,13 @@ WorkbookGlobals read_workbook_globals(std::span<const uint8_t> stream, const std
         case record::kSupBook:
           // This workbook's own SUPBOOK is 4 bytes: its sheet count, 0x0401.
           ext.supbook_is_own.push_back(r.data.size() == 4 && read_u16(r.data.data() + 2) == 0x0401);
+          pending.external_names.emplace_back();
+          break;
+        case record::kExternName:
+          if (!pending.external_names.empty()) {
+            pending.external_names.back().push_back(r);
+            limits::check_count(book, pending.external_names.back().size(), limits::kMaxDefinedNames, "внешних имён");
+          }
           break;
         case record::kExternSheet:
           if (biff8) {
@@ -149,6 +181,8 @@ WorkbookGlobals read_workbook_globals(std::span<const uint8_t> stream, const std
             // sheet of this workbook (or the workbook itself).
             const bool own = r.data.size() >= 2 && r.data[1] >= 0x02 && r.data[1] <= 0x04;
             ext.biff5_is_own.push_back(own);
+            pending.external_names.emplace_back();
+            limits::check_count(book, pending.external_names.size(), limits::kMaxDefinedNames, "внешних ссылок");
           }
           break;
         case record::kName: {
@@ -176,10 +210,21 @@ WorkbookGlobals read_workbook_globals(std::span<const uint8_t> stream, const std
       names.push_back(read_name(name.data, ext, g, cursor, targets.emplace_back()));
     }
     for (size_t i = 0; i < names.size(); ++i) {
-      if (!names[i].workbook_wide) continue;
+      NameRecord& name = names[i];
+      WrittenName& written = g.name_records.emplace_back();
+      written.name = name.name;
+      if (name.sheet_number > 0) written.sheet = name.sheet_number - 1;
+      written.formula.text.assign(name.formula.begin(), name.formula.end());
+      written.formula.tokens = uint32_t(name.formula_size);
+      if (!name.workbook_wide) continue;
       DefinedName& defined = g.names.emplace_back(resolve_range(targets[i], targets));
-      defined.name = std::move(names[i].name);
+      defined.name = std::move(name.name);
     }
+    for (const std::vector<Record>& list : pending.external_names) {
+      std::vector<std::string>& external = g.external_names.emplace_back();
+      for (const Record& external_name : list) external.push_back(read_external_name(external_name, g, cursor));
+    }
+    g.extern_sheets = std::move(ext);
   } catch (const RecordCursor::Truncated&) {
     throw_damaged(book, describe_record(r.type, r.offset) + " обрезана");
   }

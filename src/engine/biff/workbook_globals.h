@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "engine/biff/biff_version.h"
+#include "engine/biff/name_formula.h"
 #include "engine/biff/record_reader.h"
 #include "engine/biff/shared_strings.h"
+#include "engine/sheet_contents.h"
 #include "engine/workbook.h"
 
 namespace vers::engine::biff {
@@ -28,6 +30,13 @@ struct WorkbookGlobals {
   std::vector<SheetInfo> sheets;
   std::vector<DefinedName> names;  // workbook-wide, user-defined, in file order
   SharedStrings strings;
+  // What the formulas need (formula_context.h): the sheets 3-D references
+  // name, every NAME record's name and formula in file order, and the names
+  // of add-in and newer functions, per SUPBOOK record (BIFF8) or EXTERNSHEET
+  // record (BIFF5).
+  ExternSheets extern_sheets;
+  std::vector<WrittenName> name_records;
+  std::vector<std::vector<std::string>> external_names;
 };
 
 // The BIFF version that the stream's first record, its BOF, names. Throws

@@ -215,16 +215,10 @@ class Writer {
     }
   }
 
-  static void column(uint32_t col, std::string& out) {
-    std::string letters;
-    for (uint64_t n = uint64_t(col) + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), char('A' + (n - 1) % 26));
-    out += letters;
-  }
-
   static void point(const CellPoint& p, bool with_row, bool with_col, std::string& out) {
     if (with_col) {
       if (!p.col_relative) out += '$';
-      column(p.col, out);
+      append_column_letters(p.col, out);
     }
     if (with_row) {
       if (!p.row_relative) out += '$';
@@ -251,6 +245,21 @@ class Writer {
 std::string to_excel_text(const Expression& formula, std::span<const std::string> sheet_names) {
   std::string out;
   if (!formula.empty()) Writer(formula, sheet_names).node(formula.root_index(), out);
+  return out;
+}
+
+void append_column_letters(uint32_t col, std::string& out) {
+  char letters[8];
+  size_t count = 0;
+  for (uint64_t n = uint64_t(col) + 1; n > 0 && count < sizeof letters; n = (n - 1) / 26)
+    letters[count++] = char('A' + (n - 1) % 26);
+  while (count > 0) out += letters[--count];
+}
+
+std::string a1_address(uint32_t row, uint32_t col) {
+  std::string out;
+  append_column_letters(col, out);
+  out += std::to_string(uint64_t(row) + 1);
   return out;
 }
 

@@ -11,4 +11,10 @@ namespace vers::engine::formula {
 
 std::string to_excel_text(const Expression& formula, std::span<const std::string> sheet_names);
 
+// A column's letters ("F" for column 5, from 0), appended to out.
+void append_column_letters(uint32_t col, std::string& out);
+
+// A cell's address in A1 notation: "F2" for row 1, column 5 (from 0).
+std::string a1_address(uint32_t row, uint32_t col);
+
 }  // namespace vers::engine::formula

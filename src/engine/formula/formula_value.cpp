@@ -1,5 +1,7 @@
 #include "engine/formula/formula_value.h"
 
+#include <cstdio>
+
 namespace vers::engine::formula {
 
 FormulaValue FormulaValue::of(const Value& v) {
@@ -12,8 +14,28 @@ FormulaValue FormulaValue::of(const Value& v) {
       return text(v.as_text());
     case Value::Type::Boolean:
       return boolean(v.as_boolean());
+    case Value::Type::NotComputed:
+      return not_computed(v.reason());
   }
   return {};
+}
+
+namespace {
+
+// The 15 significant digits a spreadsheet shows of a number.
+std::string fifteen_digits(double v) {
+  char out[40];
+  std::snprintf(out, sizeof out, "%.14e", v == 0 ? 0.0 : v);
+  return out;
+}
+
+}  // namespace
+
+bool same_as_shown(const FormulaValue& a, const FormulaValue& b) {
+  if (a.kind() != b.kind() || a.is_not_computed()) return false;
+  if (a.is_number())
+    return a.as_number() == b.as_number() || fifteen_digits(a.as_number()) == fifteen_digits(b.as_number());
+  return a == b;
 }
 
 std::string describe(const FormulaValue& v) {

@@ -61,6 +61,11 @@ class FormulaValue {
 // up to four bytes each. A longer one is #VALUE!, as in Excel.
 constexpr size_t kMaxTextBytes = 32767 * 4;
 
+// True when two results show alike in a spreadsheet: numbers to 15
+// significant digits, texts exactly, the same error value. A value not
+// computed shows like no other.
+bool same_as_shown(const FormulaValue& a, const FormulaValue& b);
+
 // A readable form for messages and tests: 12, "abc", TRUE, #N/A, (пусто),
 // «не вычислено: REASON».
 std::string describe(const FormulaValue& v);

@@ -5,6 +5,7 @@
 
 #include "engine/case_fold.h"
 #include "engine/formula/approx.h"
+#include "engine/formula/formula_text.h"
 #include "engine/formula/function_table.h"
 #include "engine/formula/value_rules.h"
 
@@ -25,12 +26,6 @@ uint64_t cell_key(uint32_t sheet, uint32_t row, uint32_t col) {
 }
 
 FormulaValue circular(const std::string& cell) { return FormulaValue::not_computed("циклическая ссылка в ячейке " + cell); }
-
-std::string column_letters(uint32_t col) {
-  std::string out;
-  for (uint64_t n = uint64_t(col) + 1; n > 0; n = (n - 1) / 26) out.insert(out.begin(), char('A' + (n - 1) % 26));
-  return out;
-}
 
 // A formula's result as a cell holds it: a reference to an empty cell
 // gives 0.
@@ -187,8 +182,7 @@ std::string Interpreter::cell_name(uint64_t key) const {
   const uint32_t sheet = uint32_t(key >> 40), row = uint32_t((key >> 16) & 0xFFFFFF), col = uint32_t(key & 0xFFFF);
   std::string out = sheet < source_.sheet_count() ? source_.sheet_name(sheet) : std::string();
   out += '!';
-  out += column_letters(col);
-  out += std::to_string(row + 1);
+  out += a1_address(row, col);
   return out;
 }
 

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "engine/error.h"
+#include "engine/formula/error_code.h"
 #include "engine/limits.h"
 #include "engine/sheet/a1_reference.h"
-#include "engine/limits.h"
+#include "engine/workbook.h"
 #include "engine/sheet/serial_date.h"
 #include "engine/xml/xml_reader.h"
 #include "engine/zip/zip_archive.h"
@@ -71,10 +72,18 @@ class ContentHandler : public xml::Handler {
         start_cell(a);
       } else if (name.local == "named-expressions" && !table_depth_ && spreadsheet_depth_) {
         names_depth_ = depth_;
-      } else if (names_depth_ && depth_ == names_depth_ + 1 && name.local == "named-range") {
-        sink_.named_range(attribute(a, kTable, "name"), attribute(a, kTable, "cell-range-address"), "");
-      } else if (names_depth_ && depth_ == names_depth_ + 1 && name.local == "named-expression") {
-        sink_.named_range(attribute(a, kTable, "name"), "", attribute(a, kTable, "expression"));
+        sheet_names_ = false;
+      } else if (name.local == "named-expressions" && table_depth_ && depth_ == table_depth_ + 1 && wanted_ &&
+                 sink_.wants_formulas()) {
+        names_depth_ = depth_;  // the sheet's own names
+        sheet_names_ = true;
+      } else if (names_depth_ && depth_ == names_depth_ + 1 &&
+                 (name.local == "named-range" || name.local == "named-expression")) {
+        const bool range = name.local == "named-range";
+        const std::string address = range ? attribute(a, kTable, "cell-range-address") : std::string();
+        const std::string expression = range ? std::string() : attribute(a, kTable, "expression");
+        if (sheet_names_) sink_.sheet_name(sheet_index(), attribute(a, kTable, "name"), address, expression);
+        else sink_.named_range(attribute(a, kTable, "name"), address, expression);
       } else if (name.local == "null-date" && !table_depth_) {
         const char* date = a.find(kTable, "date-value");
         if (date && sheet::parse_epoch(std::string_view(date).substr(0, 10), epoch_)) sink_.null_date(epoch_);
@@ -123,7 +132,15 @@ class ContentHandler : public xml::Handler {
     value_type_ = attribute(a, kOffice, "value-type");
     const char* calc_type = a.find(kCalcExt, "value-type");
     is_error_ = calc_type && std::strcmp(calc_type, "error") == 0;
-    has_formula_ = a.find(kTable, "formula") != nullptr;
+    const char* formula = a.find(kTable, "formula");
+    has_formula_ = formula != nullptr;
+    if (sink_.wants_formulas()) {
+      formula_ = formula ? formula : "";
+      matrix_rows_ = repeat_count(a.find(kTable, "number-matrix-rows-spanned"), sheet::kMaxRows);
+      matrix_cols_ = repeat_count(a.find(kTable, "number-matrix-columns-spanned"), sheet::kMaxColumns);
+      if (!a.find(kTable, "number-matrix-rows-spanned") || !a.find(kTable, "number-matrix-columns-spanned"))
+        matrix_rows_ = matrix_cols_ = 0;
+    }
     const char* string_value = a.find(kOffice, "string-value");
     has_string_value_ = string_value != nullptr;
     text_.clear();
@@ -141,8 +158,13 @@ class ContentHandler : public xml::Handler {
       check_text_size();
     }
     // The paragraphs are the value only of a text cell without its value
-    // written out, or of a cell that has no value type at all.
+    // written out, or of a cell that has no value type at all (and, to the
+    // formulas, the text of an error value).
     collect_text_ = !has_string_value_ && (value_type_.empty() || value_type_ == "string");
+    if (is_error_ && sink_.wants_formulas()) {
+      text_.clear();  // LibreOffice writes an empty string value beside it
+      collect_text_ = true;
+    }
   }
 
   void start_in_cell(const xml::Name& name, const xml::Attributes& a) {
@@ -175,14 +197,35 @@ class ContentHandler : public xml::Handler {
     paragraph_depth_ = 0;
     annotation_depth_ = 0;
     if (wanted_ && row_ < sheet::kMaxRows && col_ < sheet::kMaxColumns) {
-      const Value value = cell_value();
-      if (!value.is_null()) {
-        const uint32_t rows = uint32_t(std::min<uint64_t>(rows_repeated_, sheet::kMaxRows - row_));
-        const uint32_t cols = uint32_t(std::min<uint64_t>(cols_repeated_, sheet::kMaxColumns - col_));
-        sink_.cells(sheet_index(), uint32_t(row_), rows, uint32_t(col_), cols, value);
+      const uint32_t rows = uint32_t(std::min<uint64_t>(rows_repeated_, sheet::kMaxRows - row_));
+      const uint32_t cols = uint32_t(std::min<uint64_t>(cols_repeated_, sheet::kMaxColumns - col_));
+      // A formula cell without value attributes, and without the paragraph
+      // that an empty text result has, carries no saved result.
+      const bool no_result =
+          has_formula_ && value_type_.empty() && !has_string_value_ && paragraphs_ == 0 && !is_error_;
+      if (sink_.wants_formulas()) {
+        formula_cells(rows, cols, no_result);
+      } else {
+        const Value value = no_result ? formula_without_result() : cell_value();
+        if (!value.is_null()) sink_.cells(sheet_index(), uint32_t(row_), rows, uint32_t(col_), cols, value);
       }
     }
     col_ += cols_repeated_;
+  }
+
+  void formula_cells(uint32_t rows, uint32_t cols, bool no_result) {
+    FormulaCells cells;
+    if (is_error_) {
+      // LibreOffice writes its own codes ("Err:502", a wrong argument) beside Excel's texts
+      cells.saved = formula::FormulaValue::error(formula::error_from_text(text_).value_or(formula::ErrorCode::Value));
+    } else if (!no_result) {
+      cells.saved = formula::FormulaValue::of(cell_value());
+    }
+    if (cells.saved.is_empty() && !has_formula_) return;
+    cells.formula = formula_;
+    cells.matrix_rows = matrix_rows_;
+    cells.matrix_cols = matrix_cols_;
+    sink_.formula_cells(sheet_index(), uint32_t(row_), rows, uint32_t(col_), cols, cells);
   }
 
   Value cell_value() const {
@@ -235,6 +278,10 @@ class ContentHandler : public xml::Handler {
   std::string text_;
   bool is_error_ = false;
   bool has_formula_ = false;
+  bool sheet_names_ = false;  // the names being read are a sheet's own
+  // For a sink that wants formulas.
+  std::string formula_;
+  uint32_t matrix_rows_ = 0, matrix_cols_ = 0;
   bool has_string_value_ = false;
   bool collect_text_ = false;
   size_t paragraphs_ = 0;

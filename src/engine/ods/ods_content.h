@@ -2,7 +2,10 @@
 // each sheet, each run of equal cells (a cell repeated over rows and columns
 // stays one event, so a sheet that claims a million empty rows costs
 // nothing), and each workbook-wide named range. Cells are decoded to the
-// values the spreadsheet saved; a formula cell gives its saved result.
+// values the spreadsheet saved; a formula cell gives its saved result, or a
+// value not computed when the file saved none. A sink that asks for
+// formulas gets every cell with its formula, error values kept, and the
+// names each sheet keeps among its cells.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +15,7 @@
 
 #include <memory>
 
+#include "engine/formula/formula_value.h"
 #include "engine/value.h"
 #include "engine/sheet/serial_date.h"
 
@@ -23,6 +27,15 @@ class Handler;
 }
 
 namespace vers::engine::ods {
+
+// A run of cells as formulas see it.
+struct FormulaCells {
+  formula::FormulaValue saved;  // error values kept; Empty for a formula without a saved result
+  std::string_view formula;     // table:formula, empty for a cell without one
+  // For the first cell of an array formula, the rows and columns it fills.
+  uint32_t matrix_rows = 0;
+  uint32_t matrix_cols = 0;
+};
 
 class ContentSink {
  public:
@@ -42,6 +55,13 @@ class ContentSink {
   virtual void named_range(std::string_view name, std::string_view range_address, std::string_view expression) = 0;
   // The document's null date, when it gives one.
   virtual void null_date(const sheet::Epoch&) {}
+  // True: every cell of a wanted sheet with a value or a formula comes to
+  // formula_cells instead of cells, and the sheet's own names to sheet_name.
+  virtual bool wants_formulas() const { return false; }
+  virtual void formula_cells(size_t /*sheet*/, uint32_t /*row*/, uint32_t /*rows*/, uint32_t /*col*/, uint32_t /*cols*/,
+                             const FormulaCells& /*cells*/) {}
+  virtual void sheet_name(size_t /*sheet*/, std::string_view /*name*/, std::string_view /*range_address*/,
+                          std::string_view /*expression*/) {}
   // True ends the reading early.
   virtual bool done() const { return false; }
 };

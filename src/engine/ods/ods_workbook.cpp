@@ -5,12 +5,16 @@
 #include <utility>
 
 #include "engine/error.h"
+#include "engine/formula/text_parser.h"
 #include "engine/limits.h"
 #include "engine/name_range.h"
 #include "engine/ods/content_index.h"
 #include "engine/ods/ods_content.h"
 #include "engine/ods/ods_range_address.h"
+#include "engine/sheet/a1_reference.h"
 #include "engine/sheet/cell_runs.h"
+#include "engine/sheet_contents.h"
+#include "engine/xml/xml_reader.h"
 #include "engine/zip/zip_archive.h"
 
 namespace vers::engine::ods {
@@ -86,6 +90,84 @@ class AreaSink : public ContentSink {
   CellGrid grid;
 };
 
+// Every cell of one sheet with its formula, and the sheet's own names, into
+// its contents.
+class ContentsSink : public ContentSink {
+ public:
+  ContentsSink(size_t sheet, SheetContents& contents) : sheet_(sheet), contents_(contents) {}
+  void sheet(size_t, std::string_view) override {}
+  bool wants_cells(size_t sheet) const override { return sheet == sheet_; }
+  void cells(size_t, uint32_t, uint32_t, uint32_t, uint32_t, const Value&) override {}
+  void named_range(std::string_view, std::string_view, std::string_view) override {}
+  bool wants_formulas() const override { return true; }
+
+  void formula_cells(size_t, uint32_t row, uint32_t rows, uint32_t col, uint32_t cols,
+                     const FormulaCells& cells) override {
+    uint32_t formula = SheetContents::kNoFormula;
+    if (!cells.formula.empty()) {
+      WrittenFormula written;
+      written.text = cells.formula;
+      written.area = CellArea{row, col, row, col};
+      if (cells.matrix_rows > 0 && cells.matrix_cols > 0) {
+        written.kind = WrittenFormula::Kind::Array;
+        written.area.last_row = row + std::min(cells.matrix_rows - 1, sheet::kMaxRows - 1 - row);
+        written.area.last_col = col + std::min(cells.matrix_cols - 1, sheet::kMaxColumns - 1 - col);
+      }
+      formula = contents_.add_formula(std::move(written));
+    }
+    contents_.add_run(row, rows, col, cols, {cells.saved, formula});
+  }
+
+  void sheet_name(size_t, std::string_view name, std::string_view address, std::string_view expression) override {
+    contents_.names.push_back(written_name(name, address, expression, sheet_));
+  }
+
+  // A named range as the formula of its area, or a named expression's own.
+  static WrittenName written_name(std::string_view name, std::string_view address, std::string_view expression,
+                                  std::optional<size_t> sheet) {
+    WrittenName written;
+    written.name = name;
+    written.sheet = sheet;
+    if (address.empty()) {
+      written.formula.text = expression;
+    } else {
+      written.formula.text = "of:=[";
+      written.formula.text.append(address).append("]");
+    }
+    return written;
+  }
+
+ private:
+  size_t sheet_;
+  SheetContents& contents_;
+};
+
+// Whether the document's settings say that it computes its formulas itself
+// (LibreOffice's AutoCalculate): with it off, the results saved may not be
+// current.
+class AutoCalculateSetting : public xml::Handler {
+ public:
+  void start_element(const xml::Name& name, const xml::Attributes& a) override {
+    const char* item = a.find_local("name");
+    in_item_ = name.local == "config-item" && item && std::string_view(item) == "AutoCalculate";
+    value_.clear();
+  }
+  void end_element(const xml::Name&) override {
+    if (in_item_ && value_ == "false") off = true;
+    in_item_ = false;
+  }
+  void text(std::string_view chars) override {
+    if (in_item_ && value_.size() < 16) value_ += chars;
+  }
+  bool done() const override { return off; }
+
+  bool off = false;
+
+ private:
+  bool in_item_ = false;
+  std::string value_;
+};
+
 // A document saved with a password lists how each member is encrypted in
 // its manifest; the members themselves are stored as plain zip entries.
 bool is_encrypted(const zip::Archive& archive) {
@@ -116,9 +198,11 @@ class OdsWorkbook : public Workbook {
     }
     sheet_names_ = std::move(globals.names);
     epoch_ = globals.epoch;
-    for (auto& range : globals.ranges)
+    for (auto& range : globals.ranges) {
       names_.push_back(range.address.empty() ? classify_expression(range.name, range.expression, sheet_names_)
                                              : classify_range_address(range.name, range.address, sheet_names_));
+      written_names_.push_back(ContentsSink::written_name(range.name, range.address, range.expression, std::nullopt));
+    }
     // Then a name made with the range operator from other names
     // ("Начало:Конец"), which may come after it, looked up as they were read.
     const std::vector<DefinedName> read = names_;
@@ -165,6 +249,35 @@ class OdsWorkbook : public Workbook {
     return std::move(sink.grid);
   }
 
+  bool saved_results_current(size_t sheet) override {
+    check_sheet(sheet);
+    if (!auto_calculate_) {
+      constexpr const char* kSettings = "settings.xml";
+      AutoCalculateSetting setting;
+      if (archive_->contains(kSettings))
+        xml::parse(archive_->read_small(kSettings, size_t(16) << 20), archive_->display_name() + " (settings.xml)",
+                   setting);
+      auto_calculate_ = !setting.off;
+    }
+    return *auto_calculate_;
+  }
+
+  SheetContents read_contents(size_t sheet) override {
+    check_sheet(sheet);
+    SheetContents contents(archive_->display_name(), sheet_names_[sheet]);
+    ContentsSink sink(sheet, contents);
+    if (index_) index_->read_sheet(sheet, epoch_, sink);
+    else read_content(*archive_->open(kContent), sink);
+    contents.finish();
+    return contents;
+  }
+
+  std::vector<WrittenName> written_names() override { return written_names_; }
+
+  formula::ParsedFormula parse_formula(const WrittenFormula& formula) override {
+    return formula::parse_openformula(formula.text, sheet_names_);
+  }
+
  private:
   void check_sheet(size_t sheet) const {
     if (sheet >= sheet_names_.size())
@@ -178,6 +291,8 @@ class OdsWorkbook : public Workbook {
   std::vector<bool> used_known_;
   std::optional<std::pair<size_t, sheet::CellRuns>> last_runs_;  // the cells met by the last used_area
   std::vector<DefinedName> names_;
+  std::vector<WrittenName> written_names_;
+  std::optional<bool> auto_calculate_;  // read from settings.xml when first asked
   sheet::Epoch epoch_;
 };
 

@@ -9,7 +9,8 @@
 namespace vers::engine {
 namespace {
 
-// The truth of a value as a condition: nothing when it is unknown.
+// The truth of a value as a condition: nothing when it is unknown (Null, a
+// text that is no number, a value not computed).
 std::optional<bool> truth(const Value& v) {
   switch (v.type()) {
     case Value::Type::Boolean: return v.as_boolean();
@@ -19,16 +20,27 @@ std::optional<bool> truth(const Value& v) {
       if (parse_number(v.as_text(), d)) return d != 0;
       return std::nullopt;
     }
-    case Value::Type::Null: return std::nullopt;
+    case Value::Type::Null:
+    case Value::Type::NotComputed: return std::nullopt;
   }
   return std::nullopt;
 }
 
 Value from_truth(std::optional<bool> t) { return t ? Value::boolean(*t) : Value(); }
 
-std::optional<bool> operand_truth(const Expression& e, std::span<const Value> row) {
-  Value scratch;
-  return truth(evaluate_ref(e, row, scratch));
+// AND and OR: a side equal to `decisive` decides whatever the other is;
+// otherwise a side not computed makes the whole not computed.
+Value logical(const Expression& e, std::span<const Value> row, bool decisive) {
+  Value scratch_a, scratch_b;
+  const Value& a = evaluate_ref(e.operands[0], row, scratch_a);
+  const std::optional<bool> ta = truth(a);
+  if (ta == decisive) return Value::boolean(decisive);
+  const Value& b = evaluate_ref(e.operands[1], row, scratch_b);
+  const std::optional<bool> tb = truth(b);
+  if (tb == decisive) return Value::boolean(decisive);
+  if (a.is_not_computed()) return a;
+  if (b.is_not_computed()) return b;
+  return from_truth(ta && tb ? std::optional<bool>(!decisive) : std::nullopt);
 }
 
 // An upper bound of the printed size of a value, for the room of a join.
@@ -64,6 +76,8 @@ Value evaluate(const Expression& e, std::span<const Value> row) {
       Value scratch_a, scratch_b;
       const Value& a = evaluate_ref(e.operands[0], row, scratch_a);
       const Value& b = evaluate_ref(e.operands[1], row, scratch_b);
+      if (a.is_not_computed()) return a;
+      if (b.is_not_computed()) return b;
       if (a.is_null() && b.is_null()) return Value();
       std::string text;
       text.reserve(printed_size(a) + printed_size(b));
@@ -75,33 +89,29 @@ Value evaluate(const Expression& e, std::span<const Value> row) {
       Value scratch_a, scratch_b;
       const Value& a = evaluate_ref(e.operands[0], row, scratch_a);
       const Value& b = evaluate_ref(e.operands[1], row, scratch_b);
+      if (a.is_not_computed()) return a;
+      if (b.is_not_computed()) return b;
       const std::optional<int> order = compare_values(a, b);
       if (!order) return Value();
       return Value::boolean(order_satisfies(*order, e.op));
     }
     case Expression::Kind::IsNull: {
       Value scratch;
-      return Value::boolean(evaluate_ref(e.operands[0], row, scratch).is_null() != e.negated);
+      const Value& v = evaluate_ref(e.operands[0], row, scratch);
+      if (v.is_not_computed()) return v;
+      return Value::boolean(v.is_null() != e.negated);
     }
     case Expression::Kind::Not: {
-      std::optional<bool> t = operand_truth(e.operands[0], row);
+      Value scratch;
+      const Value& v = evaluate_ref(e.operands[0], row, scratch);
+      if (v.is_not_computed()) return v;
+      std::optional<bool> t = truth(v);
       return from_truth(t ? std::optional<bool>(!*t) : std::nullopt);
     }
-    case Expression::Kind::And: {
-      // Either side false makes it false, even when the other is unknown.
-      std::optional<bool> a = operand_truth(e.operands[0], row);
-      if (a == false) return Value::boolean(false);
-      std::optional<bool> b = operand_truth(e.operands[1], row);
-      if (b == false) return Value::boolean(false);
-      return from_truth(a && b ? std::optional<bool>(true) : std::nullopt);
-    }
-    case Expression::Kind::Or: {
-      std::optional<bool> a = operand_truth(e.operands[0], row);
-      if (a == true) return Value::boolean(true);
-      std::optional<bool> b = operand_truth(e.operands[1], row);
-      if (b == true) return Value::boolean(true);
-      return from_truth(a && b ? std::optional<bool>(false) : std::nullopt);
-    }
+    // Either side false makes AND false, and either side true makes OR
+    // true, even when the other is unknown.
+    case Expression::Kind::And: return logical(e, row, false);
+    case Expression::Kind::Or: return logical(e, row, true);
   }
   return Value();
 }
@@ -114,7 +124,8 @@ const Value& evaluate_ref(const Expression& e, std::span<const Value> row, Value
 }
 
 bool holds(const Expression& condition, std::span<const Value> row) {
-  return truth(evaluate(condition, row)) == true;
+  const Value v = evaluate(condition, row);
+  return v.is_not_computed() || truth(v) == true;
 }
 
 Table run_statement(const SelectStatement& statement, const Table& table) {

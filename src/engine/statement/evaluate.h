@@ -27,6 +27,8 @@ void bind_columns(Expression& expression, const Table& table);
 // The value of a bound expression for one record. A comparison gives TRUE
 // or FALSE, or Null when its operands cannot be compared; & joins printed
 // forms, a Null operand counting as empty text (Null only when both are).
+// An operand not computed makes the expression not computed, with its
+// reason (but AND with a false side is FALSE, OR with a true side TRUE).
 Value evaluate(const Expression& expression, std::span<const Value> row);
 
 // The same without a copy where the value already exists: a column gives a
@@ -35,7 +37,9 @@ Value evaluate(const Expression& expression, std::span<const Value> row);
 const Value& evaluate_ref(const Expression& expression, std::span<const Value> row, Value& scratch);
 
 // True when a bound condition holds for the record: TRUE, or a number other
-// than 0. Null and an unknown outcome do not hold.
+// than 0. Null and an unknown outcome do not hold. A condition not computed
+// holds: "Result>0" over a check result vers could not compute keeps the
+// check among the failed ones, never quietly out of them.
 bool holds(const Expression& condition, std::span<const Value> row);
 
 // Runs a statement over the table it names: the records that pass WHERE,

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine/error.h"
+#include "engine/formula/error_code.h"
+#include "engine/formula/formula_text.h"
 #include "engine/xlsx/shared_strings.h"
 #include "engine/xlsx/x_escapes.h"
 #include "engine/sheet/a1_reference.h"
@@ -22,12 +24,6 @@ bool read_double(std::string_view text, double& out) {
   return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
-std::string column_name(uint32_t col) {
-  std::string name;
-  for (uint64_t n = uint64_t(col) + 1; n > 0; n = (n - 1) / 26) name.insert(name.begin(), char('A' + (n - 1) % 26));
-  return name;
-}
-
 class SheetHandler : public xml::Handler {
  public:
   SheetHandler(const SheetContext& context, CellSink& sink, std::string what)
@@ -39,6 +35,8 @@ class SheetHandler : public xml::Handler {
       if (name.local == "v" && depth_ == cell_depth_ + 1) {
         in_v_ = true;
         has_v_ = true;
+      } else if (name.local == "f" && depth_ == cell_depth_ + 1) {
+        start_formula(a);
       } else if (name.local == "is" && depth_ == cell_depth_ + 1) {
         is_depth_ = depth_;
         has_is_ = true;
@@ -64,6 +62,7 @@ class SheetHandler : public xml::Handler {
       else if (depth_ == phonetic_depth_) phonetic_depth_ = 0;
       else if (depth_ == is_depth_) is_depth_ = 0;
       else if (name.local == "v") in_v_ = false;
+      else if (name.local == "f") in_f_ = false;
       else if (name.local == "t") in_t_ = false;
     } else if (depth_ == row_depth_) {
       row_depth_ = 0;
@@ -77,6 +76,11 @@ class SheetHandler : public xml::Handler {
     if (in_v_) {
       v_ += chars;
       limits::check_cell_text(v_.size(), what_);
+    } else if (in_f_) {
+      if (sink_.wants_formulas()) {
+        f_ += chars;
+        limits::check_cell_text(f_.size(), what_);
+      }
     } else if (in_t_ && !phonetic_depth_) {
       is_ += chars;
       limits::check_cell_text(is_.size(), what_);
@@ -117,14 +121,43 @@ class SheetHandler : public xml::Handler {
     type_ = t ? t : "n";
     v_.clear();
     is_.clear();
-    has_v_ = has_is_ = in_v_ = in_t_ = false;
+    has_v_ = has_is_ = in_v_ = in_t_ = has_f_ = in_f_ = false;
+  }
+
+  void start_formula(const xml::Attributes& a) {
+    in_f_ = has_f_ = true;
+    if (!sink_.wants_formulas()) return;
+    f_.clear();
+    auto attribute = [&](const char* local, std::string& out) {
+      const char* v = a.find("", local);
+      out = v ? v : "";
+    };
+    attribute("t", f_type_);
+    attribute("si", f_shared_);
+    attribute("ref", f_ref_);
   }
 
   void end_cell() {
     cell_depth_ = is_depth_ = phonetic_depth_ = 0;
-    in_v_ = in_t_ = false;
+    in_v_ = in_t_ = in_f_ = false;
     if (cell_row_ >= sheet::kMaxRows || cell_col_ >= sheet::kMaxColumns) return;
+    const bool error = type_ == "e";
+    formula::FormulaValue error_value;
+    if (error)
+      error_value = formula::FormulaValue::error(formula::error_from_text(v_).value_or(formula::ErrorCode::Value));
     Value value = cell_value();
+    // A formula cell whose file saved no result (openpyxl writes an empty <v>).
+    const bool no_result = has_f_ && value.is_null() && !error;
+    if (sink_.wants_formulas()) {
+      if (value.is_null() && !error && !has_f_) return;
+      formula::FormulaValue saved;  // Empty: no result saved
+      if (error) saved = std::move(error_value);
+      else if (!no_result) saved = formula::FormulaValue::of(value);
+      const CellFormula f{f_, f_type_, f_shared_, f_ref_};
+      sink_.formula_cell(uint32_t(cell_row_), uint32_t(cell_col_), std::move(saved), has_f_ ? &f : nullptr);
+      return;
+    }
+    if (no_result) value = formula_without_result();
     if (!value.is_null()) sink_.cell(uint32_t(cell_row_), uint32_t(cell_col_), std::move(value));
   }
 
@@ -171,8 +204,9 @@ class SheetHandler : public xml::Handler {
     throw EngineError(ErrorKind::Damaged, where() + ": неверная ссылка на ячейку «" + std::string(r) + "»");
   }
   [[noreturn]] void fail_string_index() const {
-    throw EngineError(ErrorKind::Damaged, where() + ", ячейка " + column_name(uint32_t(cell_col_)) + std::to_string(cell_row_ + 1) +
-                      ": нет строки с номером «" + v_ + "» в таблице строк");
+    const std::string cell = formula::a1_address(uint32_t(cell_row_), uint32_t(cell_col_));
+    throw EngineError(ErrorKind::Damaged,
+                      where() + ", ячейка " + cell + ": нет строки с номером «" + v_ + "» в таблице строк");
   }
 
   const SheetContext& context_;
@@ -184,6 +218,8 @@ class SheetHandler : public xml::Handler {
   uint64_t cell_row_ = 0, cell_col_ = 0;
   std::string type_, v_, is_;
   bool has_v_ = false, has_is_ = false, in_v_ = false, in_t_ = false;
+  bool has_f_ = false, in_f_ = false;
+  std::string f_, f_type_, f_shared_, f_ref_;  // the <f> element, for a sink that wants formulas
 };
 
 }  // namespace

@@ -1,17 +1,22 @@
 #include "engine/xlsx/xlsx_workbook.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <utility>
 
 #include "engine/error.h"
+#include "engine/formula/text_parser.h"
 #include "engine/limits.h"
+#include "engine/sheet_contents.h"
 #include "engine/xlsx/defined_name_reference.h"
 #include "engine/xlsx/relationships.h"
 #include "engine/xlsx/shared_strings.h"
 #include "engine/xlsx/sheet_cells.h"
 #include "engine/name_range.h"
+#include "engine/sheet/a1_reference.h"
 #include "engine/sheet/cell_runs.h"
 #include "engine/xml/xml_reader.h"
 #include "engine/zip/zip_archive.h"
@@ -30,6 +35,7 @@ class WorkbookPartHandler : public xml::Handler {
     std::string name;
     std::string formula;
     bool local = false;
+    std::optional<size_t> sheet;  // localSheetId: the sheet whose own name it is
   };
 
   void start_element(const xml::Name& name, const xml::Attributes& a) override {
@@ -44,11 +50,25 @@ class WorkbookPartHandler : public xml::Handler {
     } else if (name.local == "definedName") {
       name_depth_ = depth_;
       const char* n = a.find("", "name");
-      names.push_back({n ? n : "", "", a.find("", "localSheetId") != nullptr});
+      const char* local = a.find("", "localSheetId");
+      names.push_back({n ? n : "", "", local != nullptr, {}});
+      if (local) {
+        size_t sheet = 0;
+        const std::string_view id(local);
+        if (std::from_chars(id.data(), id.data() + id.size(), sheet).ptr == id.data() + id.size())
+          names.back().sheet = sheet;
+      }
       limits::check_count(file, names.size(), limits::kMaxDefinedNames, "имён");
     } else if (name.local == "workbookPr") {
-      const char* flag = a.find("", "date1904");
-      date1904 = flag && (std::strcmp(flag, "1") == 0 || std::strcmp(flag, "true") == 0);
+      date1904 = is_true(a.find("", "date1904"));
+    } else if (name.local == "calcPr") {
+      // Results to be computed on opening; a calculation left unfinished; or
+      // computing by hand with no computing before the file was saved.
+      const char* completed = a.find("", "calcCompleted");
+      const char* mode = a.find("", "calcMode");
+      const char* on_save = a.find("", "calcOnSave");
+      results_current = !is_true(a.find("", "fullCalcOnLoad")) && !(completed && !is_true(completed)) &&
+                        !(mode && std::strcmp(mode, "manual") == 0 && on_save && !is_true(on_save));
     }
   }
   void end_element(const xml::Name&) override {
@@ -66,8 +86,13 @@ class WorkbookPartHandler : public xml::Handler {
   std::vector<Sheet> sheets;
   std::vector<Name> names;
   bool date1904 = false;
+  bool results_current = true;
 
  private:
+  static bool is_true(const char* flag) {
+    return flag && (std::strcmp(flag, "1") == 0 || std::strcmp(flag, "true") == 0);
+  }
+
   int depth_ = 0, name_depth_ = 0;
 };
 
@@ -97,6 +122,51 @@ class AreaSink : public CellSink {
   CellGrid grid;
 };
 
+// Every cell with its formula, into a sheet's contents: a shared formula
+// once, from the cell that writes its text, and an array formula once for
+// its area.
+class ContentsSink : public CellSink {
+ public:
+  explicit ContentsSink(SheetContents& contents) : contents_(contents) {}
+  void cell(uint32_t, uint32_t, Value) override {}
+  bool wants_formulas() const override { return true; }
+  void formula_cell(uint32_t row, uint32_t col, formula::FormulaValue saved, const CellFormula* f) override {
+    contents_.add(row, col, {std::move(saved), f ? formula_of(row, col, *f) : SheetContents::kNoFormula});
+  }
+
+ private:
+  uint32_t formula_of(uint32_t row, uint32_t col, const CellFormula& f) {
+    WrittenFormula written;
+    written.area = CellArea{row, col, row, col};
+    if (f.type == "dataTable") {
+      written.kind = WrittenFormula::Kind::DataTable;
+      return contents_.add_formula(std::move(written));
+    }
+    if (f.type == "shared" && f.text.empty()) {
+      if (const auto first = shared_.find(std::string(f.shared_index)); first != shared_.end()) return first->second;
+    }
+    written.text = f.text;
+    if (f.type == "shared" || f.type == "array") {
+      written.kind = f.type == "shared" ? WrittenFormula::Kind::Shared : WrittenFormula::Kind::Array;
+      // the area reaches from this cell, where the text is written
+      if (const auto colon = f.ref.find(':'); colon != std::string_view::npos) {
+        uint32_t last_row = 0, last_col = 0;
+        if (sheet::parse_a1_cell(f.ref.substr(colon + 1), last_row, last_col)) {
+          written.area.last_row = std::max(row, last_row);
+          written.area.last_col = std::max(col, last_col);
+        }
+      }
+    }
+    const uint32_t index = contents_.add_formula(std::move(written));
+    // the cell that writes the text is the one its other cells read moved
+    if (f.type == "shared" && !f.text.empty()) shared_.emplace(std::string(f.shared_index), index);
+    return index;
+  }
+
+  SheetContents& contents_;
+  std::map<std::string, uint32_t, std::less<>> shared_;  // each shared formula by its si
+};
+
 class XlsxWorkbook : public Workbook {
  public:
   explicit XlsxWorkbook(std::unique_ptr<zip::Archive> archive) : archive_(std::move(archive)) {
@@ -116,6 +186,13 @@ class XlsxWorkbook : public Workbook {
         part.has_cells = type_is(r, "worksheet") || type_is(r, "macrosheet");
       }
       sheets_.push_back(std::move(part));
+    }
+    results_current_ = workbook.results_current;
+    for (const auto& name : workbook.names) {
+      WrittenName& written = written_names_.emplace_back();
+      written.name = name.name;
+      written.sheet = name.sheet;
+      written.formula.text = name.formula;
     }
     std::vector<const WorkbookPartHandler::Name*> formulas;
     for (const auto& name : workbook.names) {
@@ -169,6 +246,26 @@ class XlsxWorkbook : public Workbook {
     return std::move(sink.grid);
   }
 
+  bool saved_results_current(size_t sheet) override {
+    check_sheet(sheet);
+    return results_current_;
+  }
+
+  SheetContents read_contents(size_t sheet) override {
+    check_sheet(sheet);
+    SheetContents contents(archive_->display_name(), sheet_names_[sheet]);
+    ContentsSink sink(contents);
+    scan(sheet, sink);
+    contents.finish();
+    return contents;
+  }
+
+  std::vector<WrittenName> written_names() override { return written_names_; }
+
+  formula::ParsedFormula parse_formula(const WrittenFormula& formula) override {
+    return formula::parse_excel_formula(formula.text, sheet_names_);
+  }
+
  private:
   struct SheetPart {
     std::string member;
@@ -197,6 +294,8 @@ class XlsxWorkbook : public Workbook {
   std::vector<std::string> sheet_names_;
   std::vector<SheetPart> sheets_;
   std::vector<DefinedName> names_;
+  std::vector<WrittenName> written_names_;
+  bool results_current_ = true;
   SharedStrings strings_;
   std::optional<std::pair<size_t, sheet::CellRuns>> last_runs_;  // the cells met by the last used_area
 };
