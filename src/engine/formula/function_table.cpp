@@ -6,14 +6,14 @@
 namespace vers::engine::formula {
 namespace {
 
-const FunctionSpec* find_spec(FunctionId id) {
-  using Group = std::span<const FunctionSpec> (*)();
+const FunctionEntry* find_entry(FunctionId id) {
+  using Group = std::span<const FunctionEntry> (*)();
   static constexpr std::array<Group, 7> kGroups{logical_functions,     math_functions, aggregate_functions,
                                                 criteria_functions,    information_functions,
                                                 text_functions,        lookup_functions};
   for (Group group : kGroups)
-    for (const FunctionSpec& spec : group())
-      if (spec.id == id) return &spec;
+    for (const FunctionEntry& entry : group())
+      if (entry.id == id) return &entry;
   return nullptr;
 }
 
@@ -27,11 +27,11 @@ FormulaValue unsupported(const Expression& e, const Node& n) {
 }  // namespace
 
 Operand call_function(Interpreter& interpreter, const Expression& e, const Node& n, const Position& at, Mode mode) {
-  const FunctionSpec* spec = n.function == FunctionId::Unknown ? nullptr : find_spec(n.function);
-  if (!spec) return unsupported(e, n);
-  if (n.arg_count < spec->min_args || n.arg_count > spec->max_args) return FormulaValue::error(ErrorCode::Value);
+  const FunctionEntry* entry = n.function == FunctionId::Unknown ? nullptr : find_entry(n.function);
+  if (!entry) return unsupported(e, n);
+  if (n.arg_count < entry->min_args || n.arg_count > entry->max_args) return FormulaValue::error(ErrorCode::Value);
   Call call(interpreter, e, n, at, mode);
-  if (!spec->elementwise || mode == Mode::Scalar) return spec->run(call);
+  if (!entry->elementwise || mode == Mode::Scalar) return entry->run(call);
 
   // In array mode an element-wise function meets its arguments evaluated
   // once; over array arguments it runs for each element.
@@ -40,7 +40,7 @@ Operand call_function(Interpreter& interpreter, const Expression& e, const Node&
   return interpreter.elementwise(args, at, [&](std::span<const FormulaValue> values) {
     Call element(interpreter, e, n, at, mode);
     element.use_values(values);
-    return spec->run(element);
+    return entry->run(element);
   });
 }
 

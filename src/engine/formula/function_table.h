@@ -12,7 +12,7 @@ namespace vers::engine::formula {
 // max_args of a function that takes any number of arguments.
 constexpr uint8_t kManyArgs = 255;
 
-struct FunctionSpec {
+struct FunctionEntry {
   FunctionId id = FunctionId::Unknown;
   uint8_t min_args = 0;
   uint8_t max_args = 0;
@@ -23,13 +23,13 @@ struct FunctionSpec {
 };
 
 // Each group's functions, listed in its own file.
-std::span<const FunctionSpec> logical_functions();
-std::span<const FunctionSpec> math_functions();
-std::span<const FunctionSpec> aggregate_functions();
-std::span<const FunctionSpec> criteria_functions();
-std::span<const FunctionSpec> information_functions();
-std::span<const FunctionSpec> text_functions();
-std::span<const FunctionSpec> lookup_functions();
+std::span<const FunctionEntry> logical_functions();
+std::span<const FunctionEntry> math_functions();
+std::span<const FunctionEntry> aggregate_functions();
+std::span<const FunctionEntry> criteria_functions();
+std::span<const FunctionEntry> information_functions();
+std::span<const FunctionEntry> text_functions();
+std::span<const FunctionEntry> lookup_functions();
 
 // Computes a call of the function the node names.
 Operand call_function(Interpreter& interpreter, const Expression& e, const Node& n, const Position& at, Mode mode);

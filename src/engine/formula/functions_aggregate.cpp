@@ -163,20 +163,20 @@ Operand run_sum_product(Call& call) {
 }
 
 constexpr std::array kFunctions{
-    FunctionSpec{FunctionId::Sum, 0, kManyArgs, false, run_sum},
-    FunctionSpec{FunctionId::SumSq, 0, kManyArgs, false, run_sum_of_squares},
-    FunctionSpec{FunctionId::Product, 0, kManyArgs, false, run_product},
-    FunctionSpec{FunctionId::Min, 1, kManyArgs, false, run_extreme<true>},
-    FunctionSpec{FunctionId::Max, 1, kManyArgs, false, run_extreme<false>},
-    FunctionSpec{FunctionId::Average, 1, kManyArgs, false, run_average},
-    FunctionSpec{FunctionId::Count, 0, kManyArgs, false, run_count},
-    FunctionSpec{FunctionId::CountA, 0, kManyArgs, false, run_count_values},
-    FunctionSpec{FunctionId::CountBlank, 1, 1, false, run_count_blank},
-    FunctionSpec{FunctionId::SumProduct, 1, kManyArgs, false, run_sum_product},
+    FunctionEntry{FunctionId::Sum, 0, kManyArgs, false, run_sum},
+    FunctionEntry{FunctionId::SumSq, 0, kManyArgs, false, run_sum_of_squares},
+    FunctionEntry{FunctionId::Product, 0, kManyArgs, false, run_product},
+    FunctionEntry{FunctionId::Min, 1, kManyArgs, false, run_extreme<true>},
+    FunctionEntry{FunctionId::Max, 1, kManyArgs, false, run_extreme<false>},
+    FunctionEntry{FunctionId::Average, 1, kManyArgs, false, run_average},
+    FunctionEntry{FunctionId::Count, 0, kManyArgs, false, run_count},
+    FunctionEntry{FunctionId::CountA, 0, kManyArgs, false, run_count_values},
+    FunctionEntry{FunctionId::CountBlank, 1, 1, false, run_count_blank},
+    FunctionEntry{FunctionId::SumProduct, 1, kManyArgs, false, run_sum_product},
 };
 
 }  // namespace
 
-std::span<const FunctionSpec> aggregate_functions() { return kFunctions; }
+std::span<const FunctionEntry> aggregate_functions() { return kFunctions; }
 
 }  // namespace vers::engine::formula

@@ -169,16 +169,16 @@ Operand run_count_if(Call& call) {
 }
 
 constexpr std::array kFunctions{
-    FunctionSpec{FunctionId::SumIf, 2, 3, false, run_one_condition<false>},
-    FunctionSpec{FunctionId::AverageIf, 2, 3, false, run_one_condition<true>},
-    FunctionSpec{FunctionId::SumIfs, 3, kManyArgs, false, run_many_conditions<false>},
-    FunctionSpec{FunctionId::AverageIfs, 3, kManyArgs, false, run_many_conditions<true>},
-    FunctionSpec{FunctionId::CountIf, 2, 2, false, run_count_if},
-    FunctionSpec{FunctionId::CountIfs, 2, kManyArgs, false, run_count_if},
+    FunctionEntry{FunctionId::SumIf, 2, 3, false, run_one_condition<false>},
+    FunctionEntry{FunctionId::AverageIf, 2, 3, false, run_one_condition<true>},
+    FunctionEntry{FunctionId::SumIfs, 3, kManyArgs, false, run_many_conditions<false>},
+    FunctionEntry{FunctionId::AverageIfs, 3, kManyArgs, false, run_many_conditions<true>},
+    FunctionEntry{FunctionId::CountIf, 2, 2, false, run_count_if},
+    FunctionEntry{FunctionId::CountIfs, 2, kManyArgs, false, run_count_if},
 };
 
 }  // namespace
 
-std::span<const FunctionSpec> criteria_functions() { return kFunctions; }
+std::span<const FunctionEntry> criteria_functions() { return kFunctions; }
 
 }  // namespace vers::engine::formula

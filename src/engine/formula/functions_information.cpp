@@ -34,20 +34,20 @@ Operand run_n(Call& call) {
 Operand run_na(Call&) { return FormulaValue::error(ErrorCode::NotAvailable); }
 
 constexpr std::array kFunctions{
-    FunctionSpec{FunctionId::IsBlank, 1, 1, true, run_is<is_blank>},
-    FunctionSpec{FunctionId::IsNumber, 1, 1, true, run_is<is_number>},
-    FunctionSpec{FunctionId::IsText, 1, 1, true, run_is<is_text>},
-    FunctionSpec{FunctionId::IsLogical, 1, 1, true, run_is<is_logical>},
-    FunctionSpec{FunctionId::IsNonText, 1, 1, true, run_is<is_non_text>},
-    FunctionSpec{FunctionId::IsError, 1, 1, true, run_is<is_error>},
-    FunctionSpec{FunctionId::IsErr, 1, 1, true, run_is<is_err>},
-    FunctionSpec{FunctionId::IsNa, 1, 1, true, run_is<is_na>},
-    FunctionSpec{FunctionId::N, 1, 1, true, run_n},
-    FunctionSpec{FunctionId::Na, 0, 0, false, run_na},
+    FunctionEntry{FunctionId::IsBlank, 1, 1, true, run_is<is_blank>},
+    FunctionEntry{FunctionId::IsNumber, 1, 1, true, run_is<is_number>},
+    FunctionEntry{FunctionId::IsText, 1, 1, true, run_is<is_text>},
+    FunctionEntry{FunctionId::IsLogical, 1, 1, true, run_is<is_logical>},
+    FunctionEntry{FunctionId::IsNonText, 1, 1, true, run_is<is_non_text>},
+    FunctionEntry{FunctionId::IsError, 1, 1, true, run_is<is_error>},
+    FunctionEntry{FunctionId::IsErr, 1, 1, true, run_is<is_err>},
+    FunctionEntry{FunctionId::IsNa, 1, 1, true, run_is<is_na>},
+    FunctionEntry{FunctionId::N, 1, 1, true, run_n},
+    FunctionEntry{FunctionId::Na, 0, 0, false, run_na},
 };
 
 }  // namespace
 
-std::span<const FunctionSpec> information_functions() { return kFunctions; }
+std::span<const FunctionEntry> information_functions() { return kFunctions; }
 
 }  // namespace vers::engine::formula

@@ -93,19 +93,19 @@ Operand run_true(Call&) { return FormulaValue::boolean(true); }
 Operand run_false(Call&) { return FormulaValue::boolean(false); }
 
 constexpr std::array kFunctions{
-    FunctionSpec{FunctionId::If, 2, 3, false, run_if},
-    FunctionSpec{FunctionId::IfError, 2, 2, false, run_if_error<false>},
-    FunctionSpec{FunctionId::IfNa, 2, 2, false, run_if_error<true>},
-    FunctionSpec{FunctionId::Choose, 2, kManyArgs, false, run_choose},
-    FunctionSpec{FunctionId::And, 1, kManyArgs, false, run_logical<true>},
-    FunctionSpec{FunctionId::Or, 1, kManyArgs, false, run_logical<false>},
-    FunctionSpec{FunctionId::Not, 1, 1, true, run_not},
-    FunctionSpec{FunctionId::True, 0, 0, false, run_true},
-    FunctionSpec{FunctionId::False, 0, 0, false, run_false},
+    FunctionEntry{FunctionId::If, 2, 3, false, run_if},
+    FunctionEntry{FunctionId::IfError, 2, 2, false, run_if_error<false>},
+    FunctionEntry{FunctionId::IfNa, 2, 2, false, run_if_error<true>},
+    FunctionEntry{FunctionId::Choose, 2, kManyArgs, false, run_choose},
+    FunctionEntry{FunctionId::And, 1, kManyArgs, false, run_logical<true>},
+    FunctionEntry{FunctionId::Or, 1, kManyArgs, false, run_logical<false>},
+    FunctionEntry{FunctionId::Not, 1, 1, true, run_not},
+    FunctionEntry{FunctionId::True, 0, 0, false, run_true},
+    FunctionEntry{FunctionId::False, 0, 0, false, run_false},
 };
 
 }  // namespace
 
-std::span<const FunctionSpec> logical_functions() { return kFunctions; }
+std::span<const FunctionEntry> logical_functions() { return kFunctions; }
 
 }  // namespace vers::engine::formula

@@ -166,18 +166,18 @@ Operand run_lookup(Call& call) {
 }
 
 constexpr std::array kFunctions{
-    FunctionSpec{FunctionId::Row, 0, 1, false, run_position<true>},
-    FunctionSpec{FunctionId::Column, 0, 1, false, run_position<false>},
-    FunctionSpec{FunctionId::Rows, 1, 1, false, run_extent<true>},
-    FunctionSpec{FunctionId::Columns, 1, 1, false, run_extent<false>},
-    FunctionSpec{FunctionId::Index, 2, 3, false, run_index},
-    FunctionSpec{FunctionId::Match, 2, 3, false, run_match},
-    FunctionSpec{FunctionId::VLookup, 3, 4, false, run_lookup<true>},
-    FunctionSpec{FunctionId::HLookup, 3, 4, false, run_lookup<false>},
+    FunctionEntry{FunctionId::Row, 0, 1, false, run_position<true>},
+    FunctionEntry{FunctionId::Column, 0, 1, false, run_position<false>},
+    FunctionEntry{FunctionId::Rows, 1, 1, false, run_extent<true>},
+    FunctionEntry{FunctionId::Columns, 1, 1, false, run_extent<false>},
+    FunctionEntry{FunctionId::Index, 2, 3, false, run_index},
+    FunctionEntry{FunctionId::Match, 2, 3, false, run_match},
+    FunctionEntry{FunctionId::VLookup, 3, 4, false, run_lookup<true>},
+    FunctionEntry{FunctionId::HLookup, 3, 4, false, run_lookup<false>},
 };
 
 }  // namespace
 
-std::span<const FunctionSpec> lookup_functions() { return kFunctions; }
+std::span<const FunctionEntry> lookup_functions() { return kFunctions; }
 
 }  // namespace vers::engine::formula

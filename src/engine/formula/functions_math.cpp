@@ -75,20 +75,20 @@ Operand run_sqrt(Call& call) {
 }
 
 constexpr std::array kFunctions{
-    FunctionSpec{FunctionId::Abs, 1, 1, true, run_abs},
-    FunctionSpec{FunctionId::Sign, 1, 1, true, run_sign},
-    FunctionSpec{FunctionId::Round, 1, 2, true, run_round<Rounding::Nearest>},
-    FunctionSpec{FunctionId::RoundUp, 1, 2, true, run_round<Rounding::AwayFromZero>},
-    FunctionSpec{FunctionId::RoundDown, 1, 2, true, run_round<Rounding::TowardZero>},
-    FunctionSpec{FunctionId::Trunc, 1, 2, true, run_round<Rounding::TowardZero>},
-    FunctionSpec{FunctionId::Int, 1, 1, true, run_int},
-    FunctionSpec{FunctionId::Mod, 2, 2, true, run_mod},
-    FunctionSpec{FunctionId::Power, 2, 2, true, run_power},
-    FunctionSpec{FunctionId::Sqrt, 1, 1, true, run_sqrt},
+    FunctionEntry{FunctionId::Abs, 1, 1, true, run_abs},
+    FunctionEntry{FunctionId::Sign, 1, 1, true, run_sign},
+    FunctionEntry{FunctionId::Round, 1, 2, true, run_round<Rounding::Nearest>},
+    FunctionEntry{FunctionId::RoundUp, 1, 2, true, run_round<Rounding::AwayFromZero>},
+    FunctionEntry{FunctionId::RoundDown, 1, 2, true, run_round<Rounding::TowardZero>},
+    FunctionEntry{FunctionId::Trunc, 1, 2, true, run_round<Rounding::TowardZero>},
+    FunctionEntry{FunctionId::Int, 1, 1, true, run_int},
+    FunctionEntry{FunctionId::Mod, 2, 2, true, run_mod},
+    FunctionEntry{FunctionId::Power, 2, 2, true, run_power},
+    FunctionEntry{FunctionId::Sqrt, 1, 1, true, run_sqrt},
 };
 
 }  // namespace
 
-std::span<const FunctionSpec> math_functions() { return kFunctions; }
+std::span<const FunctionEntry> math_functions() { return kFunctions; }
 
 }  // namespace vers::engine::formula

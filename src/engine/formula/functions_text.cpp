@@ -189,25 +189,25 @@ Operand run_find(Call& call) {
 }
 
 constexpr std::array kFunctions{
-    FunctionSpec{FunctionId::Len, 1, 1, true, run_len},
-    FunctionSpec{FunctionId::Trim, 1, 1, true, run_trim},
-    FunctionSpec{FunctionId::Left, 1, 2, true, run_side<true>},
-    FunctionSpec{FunctionId::Right, 1, 2, true, run_side<false>},
-    FunctionSpec{FunctionId::Mid, 3, 3, true, run_mid},
-    FunctionSpec{FunctionId::Upper, 1, 1, true, run_case<true>},
-    FunctionSpec{FunctionId::Lower, 1, 1, true, run_case<false>},
-    FunctionSpec{FunctionId::Value, 1, 1, true, run_value},
-    FunctionSpec{FunctionId::Exact, 2, 2, true, run_exact},
-    FunctionSpec{FunctionId::Concatenate, 1, kManyArgs, true, run_concatenate},
-    FunctionSpec{FunctionId::Concat, 1, kManyArgs, false, run_concat},
-    FunctionSpec{FunctionId::Rept, 2, 2, true, run_rept},
-    FunctionSpec{FunctionId::Substitute, 3, 4, true, run_substitute},
-    FunctionSpec{FunctionId::Find, 2, 3, true, run_find<false>},
-    FunctionSpec{FunctionId::Search, 2, 3, true, run_find<true>},
+    FunctionEntry{FunctionId::Len, 1, 1, true, run_len},
+    FunctionEntry{FunctionId::Trim, 1, 1, true, run_trim},
+    FunctionEntry{FunctionId::Left, 1, 2, true, run_side<true>},
+    FunctionEntry{FunctionId::Right, 1, 2, true, run_side<false>},
+    FunctionEntry{FunctionId::Mid, 3, 3, true, run_mid},
+    FunctionEntry{FunctionId::Upper, 1, 1, true, run_case<true>},
+    FunctionEntry{FunctionId::Lower, 1, 1, true, run_case<false>},
+    FunctionEntry{FunctionId::Value, 1, 1, true, run_value},
+    FunctionEntry{FunctionId::Exact, 2, 2, true, run_exact},
+    FunctionEntry{FunctionId::Concatenate, 1, kManyArgs, true, run_concatenate},
+    FunctionEntry{FunctionId::Concat, 1, kManyArgs, false, run_concat},
+    FunctionEntry{FunctionId::Rept, 2, 2, true, run_rept},
+    FunctionEntry{FunctionId::Substitute, 3, 4, true, run_substitute},
+    FunctionEntry{FunctionId::Find, 2, 3, true, run_find<false>},
+    FunctionEntry{FunctionId::Search, 2, 3, true, run_find<true>},
 };
 
 }  // namespace
 
-std::span<const FunctionSpec> text_functions() { return kFunctions; }
+std::span<const FunctionEntry> text_functions() { return kFunctions; }
 
 }  // namespace vers::engine::formula
