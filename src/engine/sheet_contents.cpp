@@ -1,23 +1,10 @@
 #include "engine/sheet_contents.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "engine/limits.h"
 
 namespace vers::engine {
-
-namespace {
-
-void grow(std::optional<CellArea>& area, const CellArea& run) {
-  if (!area) area = run;
-  area->first_row = std::min(area->first_row, run.first_row);
-  area->first_col = std::min(area->first_col, run.first_col);
-  area->last_row = std::max(area->last_row, run.last_row);
-  area->last_col = std::max(area->last_col, run.last_col);
-}
-
-}  // namespace
 
 SheetContents::SheetContents(std::string file, std::string sheet) : file_(std::move(file)), sheet_(std::move(sheet)) {}
 

@@ -20,6 +20,17 @@ CellGrid empty_grid(const CellArea& area) {
   return grid;
 }
 
+void grow(std::optional<CellArea>& area, const CellArea& run) {
+  if (!area) {
+    area = run;
+    return;
+  }
+  area->first_row = std::min(area->first_row, run.first_row);
+  area->first_col = std::min(area->first_col, run.first_col);
+  area->last_row = std::max(area->last_row, run.last_row);
+  area->last_col = std::max(area->last_col, run.last_col);
+}
+
 Value formula_without_result() { return Value::not_computed("в файле нет сохранённого результата формулы"); }
 
 std::optional<ClippedArea> Workbook::read_clipped_area(size_t sheet, const CellArea& area, uint64_t max_cells) {

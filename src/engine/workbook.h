@@ -59,6 +59,10 @@ struct CellGrid {
 // A grid of Nulls of the area's size (after limits::check_area).
 CellGrid empty_grid(const CellArea& area);
 
+// Grows area to hold run (sets it when there is none yet): a used area as
+// the cells are met.
+void grow(std::optional<CellArea>& area, const CellArea& run);
+
 // area clipped on the right and at the bottom to a sheet's used area, its
 // first row and column kept: cells past the sheet's last cell hold nothing.
 // Nothing when no cell is left (or the sheet has none).

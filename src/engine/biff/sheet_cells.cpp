@@ -17,16 +17,7 @@ namespace {
 
 class UsedArea {
  public:
-  void add(uint32_t row, uint32_t first_col, uint32_t last_col) {
-    if (!area_) {
-      area_ = CellArea{row, first_col, row, last_col};
-      return;
-    }
-    area_->first_row = std::min(area_->first_row, row);
-    area_->last_row = std::max(area_->last_row, row);
-    area_->first_col = std::min(area_->first_col, first_col);
-    area_->last_col = std::max(area_->last_col, last_col);
-  }
+  void add(uint32_t row, uint32_t first_col, uint32_t last_col) { grow(area_, CellArea{row, first_col, row, last_col}); }
   const std::optional<CellArea>& area() const { return area_; }
 
  private:

@@ -31,7 +31,7 @@ class GlobalsSink : public ContentSink {
   }
   bool wants_cells(size_t) const override { return true; }
   void cells(size_t sheet, uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const Value&) override {
-    sheet::grow(used[sheet], CellArea{row, col, row + rows - 1, col + cols - 1});
+    grow(used[sheet], CellArea{row, col, row + rows - 1, col + cols - 1});
   }
   void named_range(std::string_view name, std::string_view address, std::string_view expression) override {
     ranges.push_back({std::string(name), std::string(address), std::string(expression)});

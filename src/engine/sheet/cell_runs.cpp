@@ -24,17 +24,6 @@ void fill(CellGrid& grid, const CellArea& grid_area, const CellArea& run, const 
   }
 }
 
-void grow(std::optional<CellArea>& area, const CellArea& run) {
-  if (!area) {
-    area = run;
-    return;
-  }
-  area->first_row = std::min(area->first_row, run.first_row);
-  area->first_col = std::min(area->first_col, run.first_col);
-  area->last_row = std::max(area->last_row, run.last_row);
-  area->last_col = std::max(area->last_col, run.last_col);
-}
-
 void CellRuns::add(const CellArea& run, const Value& value) {
   grow(used_, run);
   if (!complete_) return;

@@ -11,9 +11,6 @@
 
 namespace vers::engine::sheet {
 
-// Grows area to hold run (sets it when empty).
-void grow(std::optional<CellArea>& area, const CellArea& run);
-
 // Copies value into the cells of grid (which holds grid_area) that lie in
 // run as well.
 void fill(CellGrid& grid, const CellArea& grid_area, const CellArea& run, const Value& value);
