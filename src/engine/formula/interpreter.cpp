@@ -25,6 +25,11 @@ uint64_t cell_key(uint32_t sheet, uint32_t row, uint32_t col) {
   return (uint64_t(sheet) << 40) | (uint64_t(row) << 16) | col;
 }
 
+// The cell a key stands for.
+Position position_of(uint64_t key) {
+  return {uint32_t(key >> 40), uint32_t((key >> 16) & 0xFFFFFF), uint32_t(key & 0xFFFF)};
+}
+
 FormulaValue circular(const std::string& cell) { return FormulaValue::not_computed("циклическая ссылка в ячейке " + cell); }
 
 // A formula's result as a cell holds it: a reference to an empty cell
@@ -86,8 +91,8 @@ FormulaValue Interpreter::with_deferrals(std::optional<uint64_t> top, Work work)
         return work();
       }
       const uint64_t key = pending.back();
-      const uint32_t sheet = uint32_t(key >> 40), row = uint32_t((key >> 16) & 0xFFFFFF), col = uint32_t(key & 0xFFFF);
-      formula_cell(key, source_.cell(sheet, row, col));
+      const Position cell = position_of(key);
+      formula_cell(key, source_.cell(cell.sheet, cell.row, cell.col));
       pending.pop_back();
       if (!pending.empty()) waiting_.erase(pending.back());
     } catch (const Deferral& d) {
@@ -133,7 +138,7 @@ FormulaValue Interpreter::formula_cell(uint64_t key, const CellContent& content)
   if (depth_ > kDeferDepth) throw Deferral{key};
   ProgressGuard progress(in_progress_, key);
   DepthGuard depth(depth_);
-  const Position at{uint32_t(key >> 40), uint32_t((key >> 16) & 0xFFFFFF), uint32_t(key & 0xFFFF)};
+  const Position at = position_of(key);
   FormulaValue result;
   if (!content.formula->ok()) {
     result = not_parsed(key, content.formula->error);
@@ -179,10 +184,10 @@ FormulaValue Interpreter::not_parsed(uint64_t key, const std::string& error) {
 }
 
 std::string Interpreter::cell_name(uint64_t key) const {
-  const uint32_t sheet = uint32_t(key >> 40), row = uint32_t((key >> 16) & 0xFFFFFF), col = uint32_t(key & 0xFFFF);
-  std::string out = sheet < source_.sheet_count() ? source_.sheet_name(sheet) : std::string();
+  const Position cell = position_of(key);
+  std::string out = cell.sheet < source_.sheet_count() ? source_.sheet_name(cell.sheet) : std::string();
   out += '!';
-  out += a1_address(row, col);
+  out += a1_address(cell.row, cell.col);
   return out;
 }
 
