@@ -317,7 +317,6 @@ class Decoder {
       p.row = row_field;
       p.col = col_field & 0x3FFF;
       if (offsets && p.row_relative) p.row = wrapped(int64_t(in_.row) + int16_t(row_field), 0x10000);
-      if (offsets && p.col_relative) p.col = wrapped(int64_t(in_.col) + int8_t(col_field & 0xFF), 0x100);
     } else {
       p.row_relative = (row_field & 0x8000) != 0;
       p.col_relative = (row_field & 0x4000) != 0;
@@ -326,33 +325,25 @@ class Decoder {
       // the row offset is a signed 14-bit number
       const int32_t row_offset = (row_field & 0x2000) ? int32_t(row_field & 0x3FFF) - 0x4000 : row_field & 0x3FFF;
       if (offsets && p.row_relative) p.row = wrapped(int64_t(in_.row) + row_offset, 0x4000);
-      if (offsets && p.col_relative) p.col = wrapped(int64_t(in_.col) + int8_t(col_field & 0xFF), 0x100);
     }
+    // the column offset is a signed byte in both
+    if (offsets && p.col_relative) p.col = wrapped(int64_t(in_.col) + int8_t(col_field & 0xFF), 0x100);
     return p;
   }
 
+  // A column field: two bytes in BIFF8 (with the flags), one in BIFF5.
+  uint16_t column_field() { return biff8() ? tokens_.u16() : tokens_.u8(); }
+
   Reference cell_reference(SheetSpan sheets, bool offsets) {
-    uint16_t row, col;
-    if (biff8()) {
-      row = tokens_.u16();
-      col = tokens_.u16();
-    } else {
-      row = tokens_.u16();
-      col = tokens_.u8();
-    }
+    const uint16_t row = tokens_.u16();
+    const uint16_t col = column_field();
     const CellPoint p = point(row, col, offsets);
     return {sheets, p, p};
   }
 
   Reference area_reference(SheetSpan sheets, bool offsets) {
-    uint16_t first_row = tokens_.u16(), last_row = tokens_.u16(), first_col, last_col;
-    if (biff8()) {
-      first_col = tokens_.u16();
-      last_col = tokens_.u16();
-    } else {
-      first_col = tokens_.u8();
-      last_col = tokens_.u8();
-    }
+    const uint16_t first_row = tokens_.u16(), last_row = tokens_.u16();
+    const uint16_t first_col = column_field(), last_col = column_field();
     return {sheets, point(first_row, first_col, offsets), point(last_row, last_col, offsets)};
   }
 
