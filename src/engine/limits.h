@@ -33,6 +33,11 @@ inline constexpr uint64_t kMaxInflatedBytes = uint64_t{256} << 20;
 // Members of one zip archive.
 inline constexpr uint64_t kMaxZipMembers = 10'000;
 
+// A small member of a zip archive read whole, one that lists parts or holds
+// settings and no data: an .xlsx relationships part, the .ods manifest and
+// settings.
+inline constexpr size_t kMaxSmallMemberBytes = size_t{16} << 20;
+
 // The longest text of one cell, and all the text of the shared strings of
 // one workbook together.
 inline constexpr size_t kMaxCellText = size_t{32} << 20;

@@ -173,7 +173,7 @@ class AutoCalculateSetting : public xml::Handler {
 bool is_encrypted(const zip::Archive& archive) {
   constexpr const char* kManifest = "META-INF/manifest.xml";
   if (!archive.contains(kManifest)) return false;
-  return archive.read_small(kManifest, size_t(16) << 20).find("encryption-data") != std::string::npos;
+  return archive.read_small(kManifest, limits::kMaxSmallMemberBytes).find("encryption-data") != std::string::npos;
 }
 
 constexpr const char* kContent = "content.xml";
@@ -255,8 +255,8 @@ class OdsWorkbook : public Workbook {
       constexpr const char* kSettings = "settings.xml";
       AutoCalculateSetting setting;
       if (archive_->contains(kSettings))
-        xml::parse(archive_->read_small(kSettings, size_t(16) << 20), archive_->display_name() + " (settings.xml)",
-                   setting);
+        xml::parse(archive_->read_small(kSettings, limits::kMaxSmallMemberBytes),
+                   archive_->display_name() + " (settings.xml)", setting);
       auto_calculate_ = !setting.off;
     }
     return *auto_calculate_;

@@ -1,13 +1,11 @@
 #include "engine/xlsx/relationships.h"
 
+#include "engine/limits.h"
 #include "engine/xml/xml_reader.h"
 #include "engine/zip/zip_archive.h"
 
 namespace vers::engine::xlsx {
 namespace {
-
-// A relationships member lists parts, it holds no data: a small bound.
-constexpr size_t kMaxRelationshipsBytes = size_t(16) << 20;
 
 std::string_view folder_of(std::string_view part) {
   const size_t slash = part.rfind('/');
@@ -74,7 +72,7 @@ std::vector<Relationship> read_relationships(const zip::Archive& archive, std::s
   if (!archive.contains(member)) return {};
   RelationshipsHandler handler;
   handler.part = std::string(part);
-  xml::parse(archive.read_small(member, kMaxRelationshipsBytes),
+  xml::parse(archive.read_small(member, limits::kMaxSmallMemberBytes),
              "«" + archive.display_name() + "» (часть «" + member + "»)", handler);
   return std::move(handler.found);
 }
