@@ -117,9 +117,7 @@ class CellReader {
     const std::optional<CellArea> area = clip_to_used(*wanted_, CellArea{0, 0, rows_end - 1, cols_end - 1});
     if (!area || uint64_t(area->rows()) * area->cols() > budget_) return;
     laid_out_ = *area;
-    own_grid_.rows = area->rows();
-    own_grid_.cols = area->cols();
-    own_grid_.cells.resize(size_t(area->rows()) * area->cols());
+    own_grid_ = empty_grid(*area);
     area_ = &*laid_out_;
     grid_ = &own_grid_;
   }
@@ -387,10 +385,7 @@ ClippedCells read_clipped_sheet_cells(const SheetSource& source, uint32_t offset
     grid.rows = clipped.rows();
     grid.cells.resize(size_t(clipped.rows()) * clipped.cols());
   } else {
-    CellGrid fitted;
-    fitted.rows = clipped.rows();
-    fitted.cols = clipped.cols();
-    fitted.cells.resize(size_t(clipped.rows()) * clipped.cols());
+    CellGrid fitted = empty_grid(clipped);
     if (laid_out) {
       const uint32_t rows = std::min(grid.rows, fitted.rows), cols = std::min(grid.cols, fitted.cols);
       for (uint32_t r = 0; r < rows; ++r)
