@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "engine/hostile_files.h"
 #include "engine/table.h"
 #include "engine/workbook.h"
+#include "verify/child_process.h"
 
 namespace vers::engine {
 namespace {
@@ -48,11 +48,7 @@ struct Outcome {
 
 // Reads the file as a check does, in a child process; what came of it.
 Outcome check_in_child(const std::string& path) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
+  std::string said = vers::testing::result_in_child([&] {
     ::alarm(120);  // a hang ends the child, and fails the case
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
@@ -75,28 +71,24 @@ Outcome check_in_child(const std::string& path) {
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
     out.growth_kib = after.ru_maxrss - before.ru_maxrss;
-    const std::string line = std::to_string(out.kind) + " " + std::to_string(out.seconds) + " " +
-                             std::to_string(out.growth_kib) + " " + out.message;
-    if (::write(fds[1], line.data(), line.size()) < 0) _exit(3);
-    _exit(0);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+    return std::to_string(out.kind) + " " + std::to_string(out.seconds) + " " + std::to_string(out.growth_kib) +
+           " " + out.message;
+  });
   Outcome out;
-  out.kind = -2;  // the child died
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return out;
+  // A child that crashed or hung said nothing; one that met any failure but
+  // an EngineError said "exception: " and what it was.
+  if (said.empty() || said.starts_with("exception: ")) {
+    out.kind = -2;  // the child died
+    out.message = said;
+    return out;
+  }
   size_t at = 0;
-  out.kind = std::stoi(text, &at);
-  text.erase(0, at + 1);
-  out.seconds = std::stod(text, &at);
-  text.erase(0, at + 1);
-  out.growth_kib = std::stol(text, &at);
-  out.message = text.size() > at ? text.substr(at + 1) : "";
+  out.kind = std::stoi(said, &at);
+  said.erase(0, at + 1);
+  out.seconds = std::stod(said, &at);
+  said.erase(0, at + 1);
+  out.growth_kib = std::stol(said, &at);
+  out.message = said.size() > at ? said.substr(at + 1) : "";
   return out;
 }
 
@@ -136,7 +128,7 @@ TEST(HostileFiles, EachEndsQuicklyInBoundedMemoryWithAClearMessage) {
     ASSERT_EQ(files[i].name, e.name);
     SCOPED_TRACE(e.name);
     const Outcome out = check_in_child(files[i].path.string());
-    ASSERT_NE(out.kind, -2) << "the check died";
+    ASSERT_NE(out.kind, -2) << "the check died: " << out.message;
     EXPECT_EQ(out.kind, e.kind ? int(*e.kind) : -1) << out.message;
     EXPECT_NE(out.message.find(e.words), std::string::npos) << out.message;
     EXPECT_LT(out.seconds, kGenerousSeconds);
