@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,26 +12,22 @@
 
 #include "engine/error.h"
 #include "engine/io/file.h"
+#include "verify/temp_dir.h"
 
 namespace vers::engine::io {
 namespace {
 
 namespace fs = std::filesystem;
 
-class IoFile : public testing::Test {
+class IoFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vers_io_file_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string write(const std::string& name, const std::vector<uint8_t>& content) {
-    const fs::path path = dir_ / name;
+    const fs::path path = dir_.path() / name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
     return path.string();
   }
-  fs::path dir_;
+  vers::testing::TempDir dir_;
 };
 
 std::vector<uint8_t> pattern(size_t size) {
@@ -86,9 +81,9 @@ TEST_F(IoFile, ARangeLostSinceTheFileWasOpenedFailsAsChanged) {
 
 // What is not a regular file, or not there, fails at once, saying what it is.
 TEST_F(IoFile, WhatIsNotARegularFileIsRefusedAtOnce) {
-  const fs::path fifo = dir_ / "канал.xls";
+  const fs::path fifo = dir_.path() / "канал.xls";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const fs::path loop = dir_ / "петля.xls";
+  const fs::path loop = dir_.path() / "петля.xls";
   fs::create_symlink(loop, loop);
   const struct Case {
     const char* what;
@@ -96,12 +91,13 @@ TEST_F(IoFile, WhatIsNotARegularFileIsRefusedAtOnce) {
     ErrorKind kind;
     const char* words;
   } cases[] = {
-      {"a folder", dir_.string(), ErrorKind::NotRegularFile, "папка"},
+      {"a folder", dir_.path().string(), ErrorKind::NotRegularFile, "папка"},
       {"a pipe", fifo.string(), ErrorKind::NotRegularFile, "канал (FIFO)"},
       {"a device", "/dev/zero", ErrorKind::NotRegularFile, "устройство"},
-      {"missing", (dir_ / "нет такой.xls").string(), ErrorKind::MissingFile, "не найден"},
+      {"missing", (dir_.path() / "нет такой.xls").string(), ErrorKind::MissingFile, "не найден"},
       {"a symlink loop", loop.string(), ErrorKind::Unreadable, "петлю"},
-      {"a name too long", (dir_ / std::string(300, 'x')).string(), ErrorKind::Unreadable, "слишком длинное имя"},
+      {"a name too long", (dir_.path() / std::string(300, 'x')).string(), ErrorKind::Unreadable,
+       "слишком длинное имя"},
       {"empty", write("пустая.xls", {}), ErrorKind::NotWorkbook, "пуст"},
   };
   for (const Case& c : cases) {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "engine/biff_fixture_files.h"
 #include "engine/error.h"
 #include "engine/workbook.h"
+#include "verify/temp_dir.h"
 
 namespace vers::engine {
 namespace {
@@ -38,19 +38,14 @@ std::optional<ErrorKind> kind_of(const std::function<void()>& open) {
   return std::nullopt;
 }
 
-class OpenWorkbookFiles : public testing::Test {
+class OpenWorkbookFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vers_open_workbook_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string write(const std::string& name, const std::string& content) {
-    const fs::path path = dir_ / name;
+    const fs::path path = dir_.path() / name;
     std::ofstream(path, std::ios::binary) << content;
     return path.string();
   }
-  fs::path dir_;
+  vers::testing::TempDir dir_;
 };
 
 TEST_F(OpenWorkbookFiles, FailuresNameTheFileAndSayWhy) {
@@ -61,9 +56,9 @@ TEST_F(OpenWorkbookFiles, FailuresNameTheFileAndSayWhy) {
     ErrorKind kind;
   };
   const Case cases[] = {
-      {"missing", (dir_ / "нет такой.xls").string(), "не найден", ErrorKind::MissingFile},
+      {"missing", (dir_.path() / "нет такой.xls").string(), "не найден", ErrorKind::MissingFile},
       {"empty", write("пустая.xls", ""), "пуст", ErrorKind::NotWorkbook},
-      {"a folder", dir_.string(), "папка", ErrorKind::NotRegularFile},
+      {"a folder", dir_.path().string(), "папка", ErrorKind::NotRegularFile},
       {"plain text", write("текст.xls", "ID_Element;Name;Val\r\n"), "не является книгой Excel", ErrorKind::NotWorkbook},
   };
   for (const Case& c : cases) {
