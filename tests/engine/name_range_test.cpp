@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/biff_fixture_files.h"
+#include "engine/defined_name_checks.h"
 #include "engine/error.h"
 #include "engine/name_range.h"
 #include "engine/table.h"
@@ -19,12 +20,7 @@ namespace {
 using Kind = DefinedName::Kind;
 
 DefinedName area_name(const char* name, size_t sheet, CellArea area) {
-  DefinedName n;
-  n.name = name;
-  n.kind = Kind::Area;
-  n.sheet = sheet;
-  n.area = area;
-  return n;
+  return name_checks::named(name, Kind::Area, sheet, area);
 }
 
 TEST(NameRange, BoundsTwoAreasOfOneSheet) {

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/defined_name_checks.h"
+
 namespace vers::engine::ods {
 namespace {
 
 using Kind = DefinedName::Kind;
+using name_checks::expect_classified;
+using name_checks::named;
 
 const std::vector<std::string> kSheets = {"Лист1", "Данные формы", "It's"};
 
@@ -31,14 +35,8 @@ TEST(OdsRangeAddress, ClassifiesAddresses) {
       {"$A$1", Kind::Other, 0, {}},  // no sheet
       {"", Kind::Other, 0, {}},
   };
-  for (const Case& c : cases) {
-    const DefinedName n = classify_range_address("Имя", c.address, kSheets);
-    EXPECT_EQ(n.name, "Имя");
-    EXPECT_EQ(n.kind, c.kind) << c.address;
-    if (c.kind != Kind::Area || n.kind != Kind::Area) continue;
-    EXPECT_EQ(n.sheet, c.sheet) << c.address;
-    EXPECT_EQ(n.area, c.area) << c.address;
-  }
+  for (const Case& c : cases)
+    expect_classified(classify_range_address("Имя", c.address, kSheets), c.address, c.kind, c.sheet, c.area);
 }
 
 TEST(OdsRangeAddress, ClassifiesNamedExpressions) {
@@ -60,15 +58,8 @@ TEST(OdsRangeAddress, ClassifiesNamedExpressions) {
 }
 
 TEST(OdsRangeAddress, ARangeOfTwoReferencesOrNamesIsTheAreaThatBoundsBoth) {
-  DefinedName start, end, elsewhere;
-  start.name = "Начало";
-  start.kind = end.kind = elsewhere.kind = Kind::Area;
-  start.area = {0, 0, 0, 0};
-  end.name = "Конец";
-  end.area = {2, 1, 3, 2};
-  elsewhere.name = "Чужой";
-  elsewhere.sheet = 1;
-  const std::vector<DefinedName> read = {start, end, elsewhere};
+  const std::vector<DefinedName> read = {named("Начало", Kind::Area, 0, {0, 0, 0, 0}),
+                                         named("Конец", Kind::Area, 0, {2, 1, 3, 2}), named("Чужой", Kind::Area, 1)};
   const NameLookup lookup(read);
   struct Case {
     const char* expression;
@@ -86,14 +77,8 @@ TEST(OdsRangeAddress, ARangeOfTwoReferencesOrNamesIsTheAreaThatBoundsBoth) {
       {"Начало:Нет", Kind::Other, {}},
       {"of:=SUM(Начало:Конец)", Kind::Other, {}},
   };
-  for (const Case& c : cases) {
-    const DefinedName n = classify_expression("Имя", c.expression, kSheets, &lookup);
-    EXPECT_EQ(n.name, "Имя");
-    EXPECT_EQ(n.kind, c.kind) << c.expression;
-    if (c.kind != Kind::Area || n.kind != Kind::Area) continue;
-    EXPECT_EQ(n.sheet, 0u) << c.expression;
-    EXPECT_EQ(n.area, c.area) << c.expression;
-  }
+  for (const Case& c : cases)
+    expect_classified(classify_expression("Имя", c.expression, kSheets, &lookup), c.expression, c.kind, 0, c.area);
   // Without the names read, a name on a side is not known yet.
   EXPECT_EQ(classify_expression("Имя", "Начало:Конец", kSheets).kind, Kind::Other);
 }

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/defined_name_checks.h"
+
 namespace vers::engine::xlsx {
 namespace {
 
 using Kind = DefinedName::Kind;
+using name_checks::expect_classified;
+using name_checks::named;
 
 const std::vector<std::string> kSheets = {"Лист1", "Sheet name", "It's"};
 
@@ -46,27 +50,12 @@ TEST(XlsxDefinedName, ClassifiesReferences) {
       {"{1,2}", Kind::Other, 0, {}},
       {"", Kind::Other, 0, {}},
   };
-  for (const Case& c : cases) {
-    const DefinedName n = classify_reference("Имя", c.formula, kSheets);
-    EXPECT_EQ(n.name, "Имя");
-    EXPECT_EQ(n.kind, c.kind) << c.formula;
-    if (c.kind != Kind::Area || n.kind != Kind::Area) continue;
-    EXPECT_EQ(n.sheet, c.sheet) << c.formula;
-    EXPECT_EQ(n.area, c.area) << c.formula;
-  }
-}
-
-// Names a range operator may have on its sides, as read from the file.
-DefinedName named(const char* name, Kind kind, size_t sheet = 0, CellArea area = {}) {
-  DefinedName n;
-  n.name = name;
-  n.kind = kind;
-  n.sheet = sheet;
-  n.area = area;
-  return n;
+  for (const Case& c : cases)
+    expect_classified(classify_reference("Имя", c.formula, kSheets), c.formula, c.kind, c.sheet, c.area);
 }
 
 TEST(XlsxDefinedName, ARangeOfTwoNamesIsTheAreaThatBoundsBoth) {
+  // Names a range operator may have on its sides, as read from the file.
   const std::vector<DefinedName> read = {
       named("Начало", Kind::Area, 0, {0, 0, 0, 0}), named("Конец", Kind::Area, 0, {2, 1, 3, 2}),
       named("Чужой", Kind::Area, 1, {5, 5, 5, 5}), named("Список", Kind::MultipleAreas)};
@@ -85,14 +74,8 @@ TEST(XlsxDefinedName, ARangeOfTwoNamesIsTheAreaThatBoundsBoth) {
       {"Начало:Нет", Kind::Other, {}},
       {"SUM(Начало:Конец)", Kind::Other, {}},
   };
-  for (const Case& c : cases) {
-    const DefinedName n = classify_reference("Имя", c.formula, kSheets, &lookup);
-    EXPECT_EQ(n.name, "Имя");
-    EXPECT_EQ(n.kind, c.kind) << c.formula;
-    if (c.kind != Kind::Area || n.kind != Kind::Area) continue;
-    EXPECT_EQ(n.sheet, 0u) << c.formula;
-    EXPECT_EQ(n.area, c.area) << c.formula;
-  }
+  for (const Case& c : cases)
+    expect_classified(classify_reference("Имя", c.formula, kSheets, &lookup), c.formula, c.kind, 0, c.area);
   // Without the names read, a name on a side is not known yet.
   EXPECT_EQ(classify_reference("Имя", "Начало:Конец", kSheets).kind, Kind::Other);
 }
