@@ -117,14 +117,17 @@ std::string text_of(OpenBook& book, size_t sheet, uint32_t row, uint32_t col) {
   return saved.is_text() ? saved.as_text() : std::string();
 }
 
-class FormulaOracle : public testing::TestWithParam<Format> {};
+// The format's file and its evaluator, beside the reference.
+class FormulaOracle : public testing::TestWithParam<Format> {
+ protected:
+  OpenBook& ref = reference();
+  OpenBook book{formula_fixture(GetParam().file)};
+  Evaluator evaluator{book.cells};
+};
 
 TEST_P(FormulaOracle, EveryFormulaComputesAsTheSpreadsheetDid) {
-  OpenBook& ref = reference();
-  OpenBook book(formula_fixture(GetParam().file));
   const size_t sheet = book.sheet("Формулы");
   const size_t ref_sheet = ref.sheet("Формулы");
-  Evaluator evaluator(book.cells);
   size_t checked = 0, values = 0;
   const uint32_t last_row = ref.cells.used_area(ref_sheet).value_or(CellArea{}).last_row;
   for (uint32_t row = 0; row <= last_row; ++row) {
@@ -162,11 +165,8 @@ TEST_P(FormulaOracle, EveryFormulaComputesAsTheSpreadsheetDid) {
 }
 
 TEST_P(FormulaOracle, ArrayFormulasFillTheirRanges) {
-  OpenBook& ref = reference();
-  OpenBook book(formula_fixture(GetParam().file));
   const size_t sheet = book.sheet("Массивы");
   const size_t ref_sheet = ref.sheet("Массивы");
-  Evaluator evaluator(book.cells);
   size_t checked = 0;
   const std::optional<CellArea> used = ref.cells.used_area(ref_sheet);
   ASSERT_TRUE(used);
