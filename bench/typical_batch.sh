@@ -44,6 +44,24 @@ reports_agree "$work/openpyxl.txt" "$work/vers-xlsx.txt" && echo "reports agree 
 runs_of() {  # runs_of FILES...: one vers-check command per build, on the files
   for c in "${checks[@]}"; do echo "$c --report $work/report.txt $*"; done
 }
+
+# against_script KIND SCRIPT REPORT GOAL FILES...: vers-check against the
+# reference script (writing $work/REPORT.txt) on the files, side by side,
+# and whether it meets the goal; then each on the first file alone, for its
+# cost per process and per form.
+against_script() {
+  local kind=$1 script="$py $bench_here/$2" report="$work/$3.txt" goal=$4
+  shift 4
+  local files=("$@") commands
+  mapfile -t commands < <(runs_of "${files[@]}")
+  side_by_side "$work/$kind.json" "$runs" "${commands[@]}" "$script $report ${files[*]}"
+  ratio "$work/$kind.json" 0 "${#commands[@]}" "$goal"
+  echo "  each on one form, for its cost per process and per form (CPU time):"
+  side_by_side "$work/$kind-one.json" "$runs" "$check --report $work/report.txt ${files[0]}" \
+    "$script $report ${files[0]}" /bin/true >/dev/null
+  split_costs "$work/$kind-one.json" "$work/$kind.json" "${#files[@]}" 0 "${#commands[@]}"
+}
+
 echo
 echo "== all ${#all[@]} forms"
 mapfile -t commands < <(runs_of "${all[@]}")
@@ -52,21 +70,9 @@ echo "  peak memory of vers-check: $(peak_mib "$check" --report "$work/report.tx
 
 echo
 echo "== ${#xls[@]} plain .xls/.xlt: vers-check against the python3-xlrd script"
-mapfile -t commands < <(runs_of "${xls[@]}")
-side_by_side "$work/xls.json" "$runs" "${commands[@]}" "$py $bench_here/batch_xlrd_check.py $work/xlrd.txt ${xls[*]}"
-ratio "$work/xls.json" 0 "${#commands[@]}" ">= 50"
-echo "  each on one form, for its cost per process and per form (CPU time):"
-side_by_side "$work/xls-one.json" "$runs" "$check --report $work/report.txt ${xls[0]}" \
-  "$py $bench_here/batch_xlrd_check.py $work/xlrd.txt ${xls[0]}" /bin/true >/dev/null
-split_costs "$work/xls-one.json" "$work/xls.json" "${#xls[@]}" 0 "${#commands[@]}"
+against_script xls batch_xlrd_check.py xlrd ">= 50" "${xls[@]}"
 
 echo
 echo "== ${#xlsx[@]} .xlsx/.xlsm: vers-check against the python3-openpyxl script"
-mapfile -t commands < <(runs_of "${xlsx[@]}")
-side_by_side "$work/xlsx.json" "$runs" "${commands[@]}" "$py $bench_here/batch_openpyxl_check.py $work/openpyxl.txt ${xlsx[*]}"
-ratio "$work/xlsx.json" 0 "${#commands[@]}" ">= 20"
-echo "  each on one form, for its cost per process and per form (CPU time):"
-side_by_side "$work/xlsx-one.json" "$runs" "$check --report $work/report.txt ${xlsx[0]}" \
-  "$py $bench_here/batch_openpyxl_check.py $work/openpyxl.txt ${xlsx[0]}" /bin/true >/dev/null
-split_costs "$work/xlsx-one.json" "$work/xlsx.json" "${#xlsx[@]}" 0 "${#commands[@]}"
+against_script xlsx batch_openpyxl_check.py openpyxl ">= 20" "${xlsx[@]}"
 exit "$same"
