@@ -78,34 +78,33 @@ void put(std::string& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
 }
 
+// The fields a member's local header and its directory entry share: the
+// version needed, flags, method (deflate), time and date, CRC, sizes and
+// the name's length.
+void put_member_fields(std::string& out, const Member& m) {
+  put(out, 20, 2);
+  put(out, 0, 2);
+  put(out, 8, 2);
+  put(out, 0, 4);
+  put(out, m.crc, 4);
+  put(out, m.raw.size(), 4);
+  put(out, m.stated ? m.stated : m.size, 4);
+  put(out, m.name.size(), 2);
+}
+
 // A zip archive of the members, deflated, as zip tools write one.
 void write_zip(const fs::path& path, const std::vector<Member>& members) {
   std::string out, directory;
   for (const Member& m : members) {
     const uint64_t offset = out.size();
     put(out, 0x04034b50, 4);
-    put(out, 20, 2);
-    put(out, 0, 2);
-    put(out, 8, 2);
-    put(out, 0, 4);
-    put(out, m.crc, 4);
-    put(out, m.raw.size(), 4);
-    const uint64_t size = m.stated ? m.stated : m.size;
-    put(out, size, 4);
-    put(out, m.name.size(), 2);
-    put(out, 0, 2);
+    put_member_fields(out, m);
+    put(out, 0, 2);  // extra field
     out += m.name;
     out += m.raw;
     put(directory, 0x02014b50, 4);
-    put(directory, 20, 2);
-    put(directory, 20, 2);
-    put(directory, 0, 2);
-    put(directory, 8, 2);
-    put(directory, 0, 4);
-    put(directory, m.crc, 4);
-    put(directory, m.raw.size(), 4);
-    put(directory, size, 4);
-    put(directory, m.name.size(), 2);
+    put(directory, 20, 2);  // made by
+    put_member_fields(directory, m);
     put(directory, 0, 6);  // extra field, comment, disk
     put(directory, 0, 6);  // attributes
     put(directory, offset, 4);
