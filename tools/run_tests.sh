@@ -2,7 +2,7 @@
 # The whole test job: installs what is missing, builds everything and runs
 # every test; then the same tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a short fuzzing run of the workbook
-# engine when clang is there.
+# engine and of the formula parsers and evaluator when clang is there.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

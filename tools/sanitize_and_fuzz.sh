@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test under AddressSanitizer and UndefinedBehaviorSanitizer, then,
-# when clang is installed, fuzzes the workbook engine for a while.
+# when clang is installed, fuzzes the workbook engine for FUZZ_SECONDS and
+# then the formula parsers and evaluator for a sixth of that, at least 5 s
+# (fuzz/run_fuzz.sh).
 # Usage: sanitize_and_fuzz.sh [FUZZ_SECONDS]   (default 60; 0 skips fuzzing)
 # Environment: VERS_ASAN_BUILD_DIR (default <repo>/build-asan).
 # Exits non-zero when the build fails, a test fails or the fuzzer finds a
