@@ -31,6 +31,13 @@ void grow(std::optional<CellArea>& area, const CellArea& run) {
   area->last_col = std::max(area->last_col, run.last_col);
 }
 
+std::optional<CellArea> common_area(const CellArea& a, const CellArea& b) {
+  const CellArea common{std::max(a.first_row, b.first_row), std::max(a.first_col, b.first_col),
+                        std::min(a.last_row, b.last_row), std::min(a.last_col, b.last_col)};
+  if (common.first_row > common.last_row || common.first_col > common.last_col) return std::nullopt;
+  return common;
+}
+
 Value formula_without_result() { return Value::not_computed("в файле нет сохранённого результата формулы"); }
 
 std::optional<ClippedArea> Workbook::read_clipped_area(size_t sheet, const CellArea& area, uint64_t max_cells) {

@@ -63,6 +63,9 @@ CellGrid empty_grid(const CellArea& area);
 // the cells are met.
 void grow(std::optional<CellArea>& area, const CellArea& run);
 
+// The cells that lie in both areas; nothing when they do not meet.
+std::optional<CellArea> common_area(const CellArea& a, const CellArea& b);
+
 // area clipped on the right and at the bottom to a sheet's used area, its
 // first row and column kept: cells past the sheet's last cell hold nothing.
 // Nothing when no cell is left (or the sheet has none).

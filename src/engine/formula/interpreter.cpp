@@ -196,13 +196,9 @@ std::optional<Area> Interpreter::used_part(const Area& area) {
   if (it == used_areas_.end()) it = used_areas_.emplace(area.sheet, source_.used_area(area.sheet)).first;
   const std::optional<CellArea>& used = it->second;
   if (!used) return std::nullopt;
-  Area part = area;
-  part.first_row = std::max(area.first_row, used->first_row);
-  part.first_col = std::max(area.first_col, used->first_col);
-  part.last_row = std::min(area.last_row, used->last_row);
-  part.last_col = std::min(area.last_col, used->last_col);
-  if (part.first_row > part.last_row || part.first_col > part.last_col) return std::nullopt;
-  return part;
+  const std::optional<CellArea> part = common_area(area, *used);
+  if (!part) return std::nullopt;
+  return Area(area.sheet, *part);
 }
 
 bool Interpreter::spend(uint64_t units) {
@@ -486,9 +482,8 @@ Operand Interpreter::reference_operation(Operator op, const Operand& left, const
   std::vector<Area> common;
   for (const Area& a : left.areas) {
     for (const Area& b : right.areas) {
-      const Area c(a.sheet, {std::max(a.first_row, b.first_row), std::max(a.first_col, b.first_col),
-                             std::min(a.last_row, b.last_row), std::min(a.last_col, b.last_col)});
-      if (a.sheet == b.sheet && c.first_row <= c.last_row && c.first_col <= c.last_col) common.push_back(c);
+      if (a.sheet != b.sheet) continue;
+      if (const std::optional<CellArea> c = common_area(a, b)) common.emplace_back(a.sheet, *c);
     }
   }
   if (common.empty()) return FormulaValue::error(ErrorCode::Null);

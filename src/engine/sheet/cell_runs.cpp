@@ -1,7 +1,5 @@
 #include "engine/sheet/cell_runs.h"
 
-#include <algorithm>
-
 namespace vers::engine::sheet {
 namespace {
 
@@ -12,15 +10,14 @@ constexpr size_t kMaxTextBytes = size_t(16) << 20;
 }  // namespace
 
 void fill(CellGrid& grid, const CellArea& grid_area, const CellArea& run, const Value& value) {
-  const uint32_t r1 = std::max(run.first_row, grid_area.first_row), r2 = std::min(run.last_row, grid_area.last_row);
-  const uint32_t c1 = std::max(run.first_col, grid_area.first_col), c2 = std::min(run.last_col, grid_area.last_col);
-  if (r1 > r2 || c1 > c2) return;
-  for (uint32_t r = r1;; ++r) {
-    for (uint32_t c = c1;; ++c) {
+  const std::optional<CellArea> cells = common_area(run, grid_area);
+  if (!cells) return;
+  for (uint32_t r = cells->first_row;; ++r) {
+    for (uint32_t c = cells->first_col;; ++c) {
       grid.cells[size_t(r - grid_area.first_row) * grid.cols + (c - grid_area.first_col)] = value;
-      if (c == c2) break;  // c2 may be the largest uint32_t
+      if (c == cells->last_col) break;  // it may be the largest uint32_t
     }
-    if (r == r2) break;
+    if (r == cells->last_row) break;
   }
 }
 
