@@ -58,7 +58,6 @@ double approx_value(double v) {
 }
 
 double approx_floor(double v) { return std::floor(approx_value(v)); }
-double approx_ceil(double v) { return std::ceil(approx_value(v)); }
 
 double round_to_places(double v, int places, Rounding mode) {
   if (v == 0 || !std::isfinite(v)) return v;

@@ -20,7 +20,6 @@ double approx_subtract(double a, double b);
 // number or has few binary digits after the point).
 double approx_value(double v);
 double approx_floor(double v);
-double approx_ceil(double v);
 
 enum class Rounding {
   Nearest,     // half away from zero: ROUND

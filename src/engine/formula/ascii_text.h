@@ -2,7 +2,6 @@
 // the letters of cell references are ASCII in every formula syntax.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace vers::engine::formula {
@@ -18,12 +17,6 @@ inline bool equal_ascii_ignoring_case(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   return true;
-}
-
-inline std::string ascii_uppercase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_upper(c);
-  return out;
 }
 
 }  // namespace vers::engine::formula

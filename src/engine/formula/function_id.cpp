@@ -113,10 +113,4 @@ FunctionId function_by_name(std::string_view name) {
   return FunctionId::Unknown;
 }
 
-std::string_view function_name(FunctionId id) {
-  for (const Named& f : kFunctions)
-    if (f.id == id) return f.name;
-  return {};
-}
-
 }  // namespace vers::engine::formula

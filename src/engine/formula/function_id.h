@@ -22,9 +22,6 @@ enum class FunctionId : uint8_t {
 // "COM.MICROSOFT.", "ODF.") ignored. Unknown for any other name.
 FunctionId function_by_name(std::string_view name);
 
-// The function's name as Excel writes it: "SUMIF". Empty for Unknown.
-std::string_view function_name(FunctionId id);
-
 // The name without the prefixes function_by_name ignores, for messages.
 std::string_view plain_function_name(std::string_view name);
 

@@ -57,7 +57,6 @@ struct Operand {
     return o;
   }
 
-  bool is_value() const { return kind == Kind::Value; }
   bool is_failure() const { return kind == Kind::Value && value.is_failure(); }
   // More than one value: an array, or references to more than one cell.
   bool is_many() const {
