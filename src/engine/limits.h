@@ -26,9 +26,10 @@ inline constexpr size_t kMaxSheets = 10'000;
 inline constexpr size_t kMaxDefinedNames = 100'000;
 inline constexpr size_t kMaxSharedStrings = 2'000'000;
 
-// Inflated bytes of one member of a zip archive read by one query (the
-// large test form's content.xml is 37 MB).
-inline constexpr uint64_t kMaxInflatedBytes = uint64_t{256} << 20;
+// Inflated bytes of one member of a zip archive read by one query. The
+// large test form's content.xml is 37 MB (51 MB with 15,000 check
+// formulas); a member this large costs about a second of parsing.
+inline constexpr uint64_t kMaxInflatedBytes = uint64_t{128} << 20;
 
 // Members of one zip archive.
 inline constexpr uint64_t kMaxZipMembers = 10'000;

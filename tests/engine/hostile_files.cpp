@@ -247,6 +247,15 @@ std::vector<HostileFile> make_hostile_files(const fs::path& dir, double scale) {
                               join({"<c t='inlineStr'><is><t>", x1k, "</t></is></c>"}), times(300'000),
                               "</row></sheetData></worksheet>")));
   });
+  // Honest and just under the limit: the most a sheet can cost.
+  add("xlsx-sheet-near-the-limit", ".xlsx", [&](const fs::path& p) {
+    write_xlsx(p, plain_workbook(),
+               deflated("xl/worksheets/sheet1.xml",
+                        join({"<?xml version='1.0' encoding='UTF-8'?><worksheet xmlns='", kMain,
+                              "'><sheetData><row r='1'>"}),
+                        join({"<c t='inlineStr'><is><t>", x1k, "</t></is></c>"}), times(120'000),
+                        "</row></sheetData></worksheet>"));
+  });
   add("ods-endless-sheet-said-small", ".ods", [&](const fs::path& p) {
     write_ods(p, lying(deflated("content.xml", join({ods_head(), "<table:table table:name='Data'><table:table-row>"}),
                                 join({"<table:table-cell><text:p>", x1k, "</text:p></table:table-cell>"}),

@@ -38,10 +38,10 @@ class Parser::Session {
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, 10.0f);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, 1u << 20);
 #endif
-#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
-    // Otherwise expat defers reparsing a long token until enough bytes
-    // came, so that a token of many megabytes is not scanned again at
-    // every piece.
+#ifdef VERS_EXPAT_HAS_REPARSE_DEFERRAL
+    // Otherwise expat may keep a long token back until more bytes come,
+    // while a caller that feeds the pieces itself (the .ods content index)
+    // needs each piece parsed as it is fed.
     if (fed_by_caller) XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
 #endif
   }
