@@ -147,6 +147,9 @@ TEST(FormulaTextParser, RefusesWhatIsNoFormulaWithItsReason) {
   EXPECT_TRUE(read_openformula("of:=[.A1").starts_with("error: нет закрывающего «]»"));
   EXPECT_TRUE(read_openformula("of:=[A1]").starts_with("error: неожиданный знак «]»"));
   EXPECT_TRUE(read_openformula("of:=[.ZZZZ1]").starts_with("error: неверная ссылка"));
+  // A '$' before no row makes no reference.
+  EXPECT_TRUE(read_openformula("of:=[.B$:.C$]").starts_with("error: неверная ссылка"));
+  EXPECT_TRUE(read_excel("SUM(B$:C$)").starts_with("error: неожиданный знак «$»"));
 }
 
 TEST(FormulaTextParser, KeepsItsBoundsOnNestingAndLength) {

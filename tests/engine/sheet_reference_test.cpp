@@ -30,6 +30,23 @@ TEST(A1Reference, ReadsCellsColumnsAndRows) {
   }
 }
 
+TEST(A1Reference, KeepsTheDollarSigns) {
+  struct Case {
+    const char* text;
+    bool row_absolute, col_absolute;
+  } cases[] = {
+      {"A1", false, false}, {"$B$7", true, true}, {"B$7", true, false}, {"$B7", false, true},
+      {"$C", false, true},  {"$12", true, false}, {"B$", true, false},  // a sign with no row after it
+  };
+  for (const Case& c : cases) {
+    const auto point = parse_a1_point(c.text);
+    ASSERT_TRUE(point) << c.text;
+    EXPECT_EQ(point->row_absolute, c.row_absolute) << c.text;
+    EXPECT_EQ(point->col_absolute, c.col_absolute) << c.text;
+  }
+  EXPECT_EQ(parse_a1_point("B$")->row, std::nullopt);
+}
+
 TEST(A1Reference, MakesAreasOfPointsOfOneKind) {
   auto area = [](const char* a, const char* b) {
     return make_a1_area(*parse_a1_point(a), b ? parse_a1_point(b) : std::nullopt, 1048576);

@@ -11,15 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/a1_point.h"
 #include "engine/formula/error_code.h"
 #include "engine/formula/function_id.h"
 
 namespace vers::engine::formula {
 
-// The largest sheet any format describes (LibreOffice's largest sheets have
-// 16,384 columns and 16,777,216 rows); a whole column reaches its last row.
-constexpr uint32_t kMaxRows = 1u << 24;
-constexpr uint32_t kMaxColumns = 16384;
 // A whole column written in a formula (A:A) spans the 1,048,576 rows of
 // Excel's and LibreOffice's sheets; a computation reads only the used ones.
 constexpr uint32_t kWholeColumnRows = 1u << 20;

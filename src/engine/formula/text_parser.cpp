@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/a1_point.h"
 #include "engine/case_fold.h"
 #include "engine/formula/ascii_text.h"
 
@@ -23,65 +24,26 @@ bool is_word_char(char c) {
 }
 
 // One corner of a reference as written: a cell ("$B$7"), a whole column
-// ("B") or a whole row ("7").
-struct A1Point {
-  std::optional<uint32_t> row;
-  std::optional<uint32_t> col;
-  bool row_relative = true;
-  bool col_relative = true;
-};
-
-// Reads the whole text as a point; nothing when it is not one or lies
-// outside the largest sheet.
+// ("B") or a whole row ("7"); nothing when the text is not one, or holds a
+// '$' with no row after it ("B$").
 std::optional<A1Point> read_point(std::string_view s) {
-  A1Point p;
-  size_t i = 0;
-  if (i < s.size() && s[i] == '$') {
-    p.col_relative = false;
-    ++i;
-  }
-  uint32_t col = 0;
-  size_t letters = 0;
-  for (; i < s.size() && is_ascii_letter(s[i]) && letters < 4; ++i, ++letters)
-    col = col * 26 + uint32_t(ascii_upper(s[i]) - 'A' + 1);
-  if (letters > 0) {
-    if (letters > 3 || col > kMaxColumns) return std::nullopt;
-    p.col = col - 1;
-    if (i < s.size() && s[i] == '$') {
-      p.row_relative = false;
-      ++i;
-    }
-  } else if (!p.col_relative) {
-    // "$7": the '$' belonged to the row
-    p.col_relative = true;
-    p.row_relative = false;
-  }
-  uint64_t row = 0;
-  size_t digits = 0;
-  for (; i < s.size() && is_digit(s[i]) && digits < 9; ++i, ++digits) row = row * 10 + uint64_t(s[i] - '0');
-  if (i != s.size()) return std::nullopt;
-  if (digits > 0) {
-    if (row == 0 || row > kMaxRows) return std::nullopt;
-    p.row = static_cast<uint32_t>(row - 1);
-  } else if (!p.row_relative) {
-    return std::nullopt;  // "B$"
-  }
-  if (!p.row && !p.col) return std::nullopt;
+  std::optional<A1Point> p = parse_a1_point(s);
+  if (p && p->row_absolute && !p->row) return std::nullopt;
   return p;
 }
 
 // The reference two points make: one cell, an area, whole columns or rows.
 std::optional<Reference> make_reference(SheetSpan sheets, const A1Point& a, const std::optional<A1Point>& b) {
-  auto corner = [](const A1Point& p) { return CellPoint{*p.row, *p.col, p.row_relative, p.col_relative}; };
+  auto corner = [](const A1Point& p) { return CellPoint{*p.row, *p.col, !p.row_absolute, !p.col_absolute}; };
   if (!b) {
     if (!a.row || !a.col) return std::nullopt;
     return Reference{sheets, corner(a), corner(a)};
   }
   if (a.row && a.col && b->row && b->col) return Reference{sheets, corner(a), corner(*b)};
   if (!a.row && !b->row && a.col && b->col)  // whole columns
-    return Reference{sheets, {0, *a.col, false, a.col_relative}, {kWholeColumnRows - 1, *b->col, false, b->col_relative}};
+    return Reference{sheets, {0, *a.col, false, !a.col_absolute}, {kWholeColumnRows - 1, *b->col, false, !b->col_absolute}};
   if (!a.col && !b->col && a.row && b->row)  // whole rows
-    return Reference{sheets, {*a.row, 0, a.row_relative, false}, {*b->row, kMaxColumns - 1, b->row_relative, false}};
+    return Reference{sheets, {*a.row, 0, !a.row_absolute, false}, {*b->row, kMaxColumns - 1, !b->row_absolute, false}};
   return std::nullopt;
 }
 

@@ -65,7 +65,7 @@ class ContentHandler : public xml::Handler {
         sink_.sheet(sheet_index(), sheet_name ? sheet_name : "");
         wanted_ = sink_.wants_cells(sheet_index());
       } else if (name.local == "table-row" && table_depth_) {
-        rows_repeated_ = repeat_count(a.find(kTable, "number-rows-repeated"), sheet::kMaxRows);
+        rows_repeated_ = repeat_count(a.find(kTable, "number-rows-repeated"), kMaxRows);
         col_ = 0;
         if (wanted_) sink_.row(sheet_index(), row_);
       } else if ((name.local == "table-cell" || name.local == "covered-table-cell") && table_depth_) {
@@ -124,7 +124,7 @@ class ContentHandler : public xml::Handler {
 
   void start_cell(const xml::Attributes& a) {
     cell_depth_ = depth_;
-    cols_repeated_ = repeat_count(a.find(kTable, "number-columns-repeated"), sheet::kMaxColumns);
+    cols_repeated_ = repeat_count(a.find(kTable, "number-columns-repeated"), kMaxColumns);
     if (!wanted_) {
       collect_text_ = false;
       return;
@@ -136,8 +136,8 @@ class ContentHandler : public xml::Handler {
     has_formula_ = formula != nullptr;
     if (sink_.wants_formulas()) {
       formula_ = formula ? formula : "";
-      matrix_rows_ = repeat_count(a.find(kTable, "number-matrix-rows-spanned"), sheet::kMaxRows);
-      matrix_cols_ = repeat_count(a.find(kTable, "number-matrix-columns-spanned"), sheet::kMaxColumns);
+      matrix_rows_ = repeat_count(a.find(kTable, "number-matrix-rows-spanned"), kMaxRows);
+      matrix_cols_ = repeat_count(a.find(kTable, "number-matrix-columns-spanned"), kMaxColumns);
       if (!a.find(kTable, "number-matrix-rows-spanned") || !a.find(kTable, "number-matrix-columns-spanned"))
         matrix_rows_ = matrix_cols_ = 0;
     }
@@ -196,9 +196,9 @@ class ContentHandler : public xml::Handler {
     cell_depth_ = 0;
     paragraph_depth_ = 0;
     annotation_depth_ = 0;
-    if (wanted_ && row_ < sheet::kMaxRows && col_ < sheet::kMaxColumns) {
-      const uint32_t rows = uint32_t(std::min<uint64_t>(rows_repeated_, sheet::kMaxRows - row_));
-      const uint32_t cols = uint32_t(std::min<uint64_t>(cols_repeated_, sheet::kMaxColumns - col_));
+    if (wanted_ && row_ < kMaxRows && col_ < kMaxColumns) {
+      const uint32_t rows = uint32_t(std::min<uint64_t>(rows_repeated_, kMaxRows - row_));
+      const uint32_t cols = uint32_t(std::min<uint64_t>(cols_repeated_, kMaxColumns - col_));
       // A formula cell without value attributes, and without the paragraph
       // that an empty text result has, carries no saved result.
       const bool no_result =

@@ -14,7 +14,7 @@ using Kind = DefinedName::Kind;
 // One end of a range: "$Sheet.$A$1", "'Sheet name'.A1" or ".$C$3".
 struct Point {
   std::optional<std::string> sheet;  // absent when the text names none
-  sheet::A1Point cell;
+  A1Point cell;
 };
 
 std::optional<Point> parse_point(std::string_view text) {
@@ -34,7 +34,7 @@ std::optional<Point> parse_point(std::string_view text) {
   } else {
     pos = 0;  // no sheet: the '$' belongs to the column
   }
-  const auto cell = sheet::parse_a1_point(text.substr(pos));
+  const auto cell = parse_a1_point(text.substr(pos));
   if (!cell || !cell->row || !cell->col) return std::nullopt;
   point.cell = *cell;
   return point;

@@ -110,8 +110,8 @@ class ContentsSink : public ContentSink {
       written.area = CellArea{row, col, row, col};
       if (cells.matrix_rows > 0 && cells.matrix_cols > 0) {
         written.kind = WrittenFormula::Kind::Array;
-        written.area.last_row = row + std::min(cells.matrix_rows - 1, sheet::kMaxRows - 1 - row);
-        written.area.last_col = col + std::min(cells.matrix_cols - 1, sheet::kMaxColumns - 1 - col);
+        written.area.last_row = row + std::min(cells.matrix_rows - 1, kMaxRows - 1 - row);
+        written.area.last_col = col + std::min(cells.matrix_cols - 1, kMaxColumns - 1 - col);
       }
       formula = contents_.add_formula(std::move(written));
     }

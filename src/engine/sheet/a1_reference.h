@@ -8,24 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/a1_point.h"
 #include "engine/workbook.h"
 
 namespace vers::engine::sheet {
-
-// The largest sheet either format describes: LibreOffice's biggest sheets
-// have 16,384 columns and 16,777,216 rows.
-constexpr uint32_t kMaxColumns = 16384;
-constexpr uint32_t kMaxRows = 1u << 24;
-
-// One end of a reference: a cell, or a whole column or row.
-struct A1Point {
-  std::optional<uint32_t> row;
-  std::optional<uint32_t> col;
-};
-
-// Reads the whole text as one point ("$B$7", "B", "7"); nothing when it is
-// not one or lies outside the largest sheet.
-std::optional<A1Point> parse_a1_point(std::string_view text);
 
 // Reads the whole text as one cell with both row and column ("B7").
 bool parse_a1_cell(std::string_view text, uint32_t& row, uint32_t& col);

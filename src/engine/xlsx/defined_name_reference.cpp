@@ -52,10 +52,10 @@ std::optional<std::pair<size_t, CellArea>> area_of(const Reference& r, const std
     if (!(c == '$' || c == ':' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
       return std::nullopt;
   const size_t colon = r.cells.find(':');
-  const auto first = sheet::parse_a1_point(r.cells.substr(0, colon));
-  std::optional<sheet::A1Point> last;
+  const auto first = parse_a1_point(r.cells.substr(0, colon));
+  std::optional<A1Point> last;
   if (colon != std::string_view::npos) {
-    last = sheet::parse_a1_point(r.cells.substr(colon + 1));
+    last = parse_a1_point(r.cells.substr(colon + 1));
     if (!last) return std::nullopt;
   }
   if (!first) return std::nullopt;

@@ -96,13 +96,13 @@ class SheetHandler : public xml::Handler {
     if (r) {
       uint64_t n = 0;
       const auto result = std::from_chars(r, r + std::strlen(r), n);
-      if (result.ec != std::errc() || n == 0 || n > sheet::kMaxRows) fail_row(r);
+      if (result.ec != std::errc() || n == 0 || n > kMaxRows) fail_row(r);
       row = n - 1;
     }
     row_ = row;
     next_row_ = row + 1;
     next_col_ = 0;
-    if (row_ < sheet::kMaxRows) sink_.row(uint32_t(row_));
+    if (row_ < kMaxRows) sink_.row(uint32_t(row_));
   }
 
   void start_cell(const xml::Attributes& a) {
@@ -140,7 +140,7 @@ class SheetHandler : public xml::Handler {
   void end_cell() {
     cell_depth_ = is_depth_ = phonetic_depth_ = 0;
     in_v_ = in_t_ = in_f_ = false;
-    if (cell_row_ >= sheet::kMaxRows || cell_col_ >= sheet::kMaxColumns) return;
+    if (cell_row_ >= kMaxRows || cell_col_ >= kMaxColumns) return;
     const bool error = type_ == "e";
     formula::FormulaValue error_value;
     if (error)
